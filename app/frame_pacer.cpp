@@ -73,11 +73,14 @@ void FramePacer::PlanFrames(int perSecond) {
     if (perSecond > 0) {
         owed_ += double(perSecond) * kTickMs / 1000.0;
         wanted = std::max(1, int(owed_ + 1e-6));  // 2.4 five times is 12, not 11.99
-        owed_ -= wanted;
-        // What cannot be drawn is not owed on: a slow machine does not catch up.
-        owed_ = std::clamp(owed_, 0.0, 1.0);
     }
     framesPlanned_ = std::min(wanted, most);
+    if (perSecond > 0) {
+        // A frame that did not fit is owed to the next tick, one at most: a
+        // tick where frames come a little slower costs no frame where the
+        // next has room, and a slow machine does not pile up a debt.
+        owed_ = std::clamp(owed_ - framesPlanned_, 0.0, 1.0);
+    }
     framesLeft_ = framesPlanned_ - 1;
     // Evenly over the tick, or closer (never back to back) where the last
     // would end less than kQuietMs before the next tick: the window system

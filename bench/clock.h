@@ -10,9 +10,12 @@ inline double NowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The middle value (the upper of the two middle ones for an even count); 0 for none.
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
 inline double Median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t half = v.size() / 2;
+    // Of an even count, the middle two's mean: the upper one alone would
+    // turn a chance gap between them into a difference of medians.
+    return v.size() % 2 ? v[half] : (v[half - 1] + v[half]) / 2.0;
 }

@@ -7,9 +7,10 @@
 // - a frame made slow on purpose (a sleep in each frame): the distance the
 //   car covers in 2 s with the accelerator held, against the same without;
 // - input: from a press of the accelerator (the car standing; the presses'
-//   moments spread evenly over the 40 ms between two ticks) to the first
-//   frame presented after the tick that moved the car, and to the first
-//   that shows at least half of that first step; medians over the presses.
+//   moments spread evenly over the 40 ms between two ticks, the two modes
+//   in turn) to the first frame presented after the tick that moved the
+//   car, and to the first that shows at least half of that first step;
+//   medians over the presses.
 // Run under xvfb-run from ./bench.sh. One line per figure: name, value, unit.
 //   bench_frame_pacing [--size WIDTHxHEIGHT] [--seconds S] [--quick]
 #include <SDL.h>
@@ -204,33 +205,52 @@ Covered DistanceIn2s(Game& game, Watch& watch, VirtualPad& pad, int slowFrameMs)
     return out;
 }
 
-// Presses the accelerator with the car standing, `presses` times, spread
-// evenly over the time between two ticks (the same moments against the
-// ticks however the frames fall); the medians of the waits.
-void MeasureInput(Game& game, Watch& watch, VirtualPad& pad, const std::string& name, int presses) {
-    std::mt19937 random(7);
+// Presses the accelerator with the car standing, `presses` times in each
+// mode, spread evenly over the time between two ticks (the same moments
+// against the ticks however the frames fall); the medians of the waits.
+// The modes take turns press by press, so a change in the machine's load
+// falls on both.
+struct PressWaits {
     std::vector<double> first, half, moved, tickToFrame;
+};
+
+void PressOnce(Game& game, Watch& watch, VirtualPad& pad, double afterTick, DWORD standMs, PressWaits& out) {
+    NewRace(game, pad);
+    watch.scene = Scene::Standing;
+    RunLoop(game, standMs);  // stands
+    watch.standingZ = game.car.position.z;
+    watch.firstFrameAt = watch.halfFrameAt = -1;
+    watch.movedTick = -1;
+    watch.pressAfterTick = afterTick;  // the press goes down after the next tick's poll
+    RunLoop(game, 200);
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    if (watch.firstFrameAt > 0) out.first.push_back(watch.firstFrameAt - watch.pressedAt);
+    if (watch.halfFrameAt > 0) out.half.push_back(watch.halfFrameAt - watch.pressedAt);
+    if (watch.movedTick >= 0) out.moved.push_back(watch.movedAt - watch.pressedAt);
+    if (watch.movedTick >= 0 && watch.firstFrameAt > 0) out.tickToFrame.push_back(watch.firstFrameAt - watch.movedAt);
+    watch.pressedAt = -1;
+}
+
+void MeasureInput(Game& game, Watch& watch, VirtualPad& pad, const std::string& size, int presses) {
+    std::mt19937 random(7);
+    PressWaits waits[2];
     for (int i = 0; i < presses; ++i) {
-        NewRace(game, pad);
-        watch.scene = Scene::Standing;
-        RunLoop(game, 120 + DWORD(random() % 40));  // stands
-        watch.standingZ = game.car.position.z;
-        watch.firstFrameAt = watch.halfFrameAt = -1;
-        watch.movedTick = -1;
-        watch.pressAfterTick = 40.0 * i / presses;  // the press goes down after the next tick's poll
-        RunLoop(game, 200);
-        pad.Button(SDL_CONTROLLER_BUTTON_A, false);
-        if (watch.firstFrameAt > 0) first.push_back(watch.firstFrameAt - watch.pressedAt);
-        if (watch.halfFrameAt > 0) half.push_back(watch.halfFrameAt - watch.pressedAt);
-        if (watch.movedTick >= 0) moved.push_back(watch.movedAt - watch.pressedAt);
-        if (watch.movedTick >= 0 && watch.firstFrameAt > 0) tickToFrame.push_back(watch.firstFrameAt - watch.movedAt);
-        watch.pressedAt = -1;
+        const DWORD standMs = 120 + DWORD(random() % 40);
+        for (const bool smooth : {false, true}) {
+            SetSmooth(game, smooth);
+            PressOnce(game, watch, pad, 40.0 * i / presses, standMs, waits[smooth]);
+        }
     }
-    std::printf("%s_input_to_first_frame_median %.1f ms (%zu presses)\n", name.c_str(), Median(first), first.size());
-    std::printf("%s_input_to_half_step_frame_median %.1f ms\n", name.c_str(), Median(half));
-    std::printf("%s_input_to_tick_median %.1f ms (the start of the tick that moved the car)\n", name.c_str(),
-                Median(moved));
-    std::printf("%s_tick_to_first_frame_median %.1f ms\n", name.c_str(), Median(tickToFrame));
+    for (const bool smooth : {false, true}) {
+        const PressWaits& w = waits[smooth];
+        const std::string name = size + (smooth ? "_smooth" : "_ticks");
+        std::printf("%s_input_to_first_frame_median %.1f ms (%zu presses)\n", name.c_str(), Median(w.first),
+                    w.first.size());
+        std::printf("%s_input_to_half_step_frame_median %.1f ms\n", name.c_str(), Median(w.half));
+        std::printf("%s_input_to_tick_median %.1f ms (the start of the tick that moved the car)\n", name.c_str(),
+                    Median(w.moved));
+        std::printf("%s_tick_to_first_frame_median %.1f ms\n", name.c_str(), Median(w.tickToFrame));
+    }
     std::fflush(stdout);
 }
 
@@ -312,9 +332,8 @@ int main(int argc, char** argv) {
         std::printf("%s_2s_distance %.2f units (%d ticks)\n", mode.c_str(), normal.distance, normal.ticks);
         std::printf("%s_2s_distance_slow_frames %.2f units (%d ticks; each frame 100 ms longer)\n", mode.c_str(),
                     slow.distance, slow.ticks);
-
-        MeasureInput(game, watch, pad, mode, quick ? 2 : 50);
     }
+    MeasureInput(game, watch, pad, size, quick ? 2 : 50);
     game.loopWatch = nullptr;
     return 0;
 }

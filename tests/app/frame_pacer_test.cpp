@@ -116,3 +116,31 @@ TEST(FramePacer, FramesAreSpacedEvenlyFromEachTickAsTheRateAsksAndTheyFit) {
     // tick: they come closer (9 ms apart, never back to back).
     EXPECT_EQ(DrawFiveTicks(0, 8).firstGaps, (std::vector<UINT>{9, 18, 27}));
 }
+
+// How many frames the pacer plans for a tick: the tick's own frame shows
+// one step of that many.
+int FramesPlanned(const FramePacer& pacer, DWORD tickAt) { return int(1.0f / pacer.Fraction(tickAt) + 0.5f); }
+
+TEST(FramePacer, AFrameThatDidNotFitIsOwedToTheNextTickOneAtMost) {
+    FramePacer pacer;
+    DWORD now = 1000;
+    auto frames = [&](DWORD ms) {  // enough that only they count
+        for (int i = 0; i < 32; ++i) pacer.FrameDrawn(now, now + ms);
+    };
+    auto plan = [&] {
+        pacer.TicksDue(now);
+        pacer.PlanFrames(60);
+        const int planned = FramesPlanned(pacer, now);
+        now += 40;
+        return planned;
+    };
+    // At 60 a second the ticks ask 2, 2, 3, 3, 2 frames. Frames of 12 ms
+    // fit only two to a tick, so the third tick's third frame is owed on.
+    frames(12);
+    EXPECT_EQ(plan(), 2);
+    EXPECT_EQ(plan(), 2);
+    EXPECT_EQ(plan(), 2) << "three asked, two fit";
+    frames(5);
+    EXPECT_EQ(plan(), 3) << "the frame owed comes with the next tick";
+    EXPECT_EQ(plan(), 2) << "no more than one frame is owed on";
+}
