@@ -10,6 +10,9 @@ cd "$(dirname "$0")"
 
 jobs=$(nproc)
 export SDL_AUDIODRIVER=dummy
+# The game as it is written, in German, whatever the machine speaks; the
+# translations' own tests choose their language themselves.
+export LANGUAGE=de
 export LIBGL_ALWAYS_SOFTWARE=1
 
 run_tests() {  # build folder

@@ -7,10 +7,12 @@
 
 #include "app/game.h"
 #include "app/shell.h"
+#include "language/language.h"
 #include "platform/port/frame_pacing.h"
 #include "platform/port/gamepad.h"
 #include "platform/port/window_mode.h"
 #include "resources/resource.h"
+#include "resources/resources.h"
 
 namespace {
 
@@ -312,8 +314,48 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
 }
 
+namespace {
+
+// The menu bar in the language now in use, with its items' marks as they
+// were; the window's menu, new or (where it could not be made) old.
+HMENU RetitleMenu(HWND window, HINSTANCE instance) {
+    const HMENU old = GetMenu(window);
+    const HMENU fresh = LoadMenuA(instance, MAKEINTRESOURCEA(IDR_MENU));
+    if (!old || !fresh) {
+        if (fresh) DestroyMenu(fresh);
+        return old;
+    }
+    for (int popup = 0; popup < GetMenuItemCount(old); ++popup) {
+        const HMENU items = GetSubMenu(old, popup);
+        for (int at = 0; items && at < GetMenuItemCount(items); ++at) {
+            const UINT id = GetMenuItemID(items, at);
+            if (id == UINT(-1) || id == 0) continue;
+            const UINT state = GetMenuState(items, id, MF_BYCOMMAND);
+            CheckMenuItem(fresh, id, MF_BYCOMMAND | (state & MF_CHECKED));
+            EnableMenuItem(fresh, id, MF_BYCOMMAND | (state & (MF_GRAYED | MF_DISABLED)));
+        }
+    }
+    if (!SetMenu(window, fresh)) {
+        DestroyMenu(fresh);
+        return old;
+    }
+    DestroyMenu(old);
+    return fresh;
+}
+
+}  // namespace
+
 void ApplySettings(Game& game) {
     const GameSettings& settings = game.settings;
+    if (game.languageApplied != settings.language) {
+        // Menus at once, dialogs at their next opening, read-outs at the next frame.
+        game.languageApplied = settings.language;
+        const std::string before = LanguageInUse();
+        if (UseLanguage(settings.language, LanguageFolder()) != before) {
+            RegisterGameResources();
+            if (IsWindow(game.shell.mainWindow)) game.shell.mainMenu = RetitleMenu(game.shell.mainWindow, game.shell.appInstance);
+        }
+    }
     game.keyboard.bindings = settings.keys;
     game.graphics.readoutOutline = settings.outline;
     if (game.scene.Smooth() != settings.smoothFrames) {

@@ -1,6 +1,7 @@
 #include "app/game_places.h"
 
 #include "app/settings.h"
+#include "language/language.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -11,6 +12,10 @@
 
 #ifndef TARVIK_DATA_FROM_EXECUTABLE
 #define TARVIK_DATA_FROM_EXECUTABLE "../share/games/tarvik3d"
+#endif
+
+#ifndef TARVIK_LOCALE_FROM_EXECUTABLE
+#define TARVIK_LOCALE_FROM_EXECUTABLE "../share/locale"
 #endif
 
 const char* const kInstalledDataFromExecutable = TARVIK_DATA_FROM_EXECUTABLE;
@@ -77,7 +82,7 @@ std::optional<GamePlaces> FindGamePlaces(const PlaceSearch& search, std::string*
     if (!search.dataOption.empty()) {
         const fs::path folder = working / search.dataOption;  // an absolute option replaces the working folder
         if (!IsFolder(folder)) {
-            if (error) *error = "Der Datenordner \"" + search.dataOption + "\" ist kein Ordner.";
+            if (error) *error = Fill(TrUtf8("Der Datenordner \"%s\" ist kein Ordner."), search.dataOption);
             return std::nullopt;
         }
         places.origin = DataOrigin::Option;
@@ -107,6 +112,13 @@ std::optional<GamePlaces> FindGamePlaces(const PlaceSearch& search, std::string*
         if (!LiesWithin(table, places.dataFolder)) places.highscores = table;
     }
     return places;
+}
+
+std::string CatalogueFolder(const std::string& executable) {
+    if (executable.empty()) return "";
+    const fs::path folder = fs::path(executable).parent_path();
+    if (IsDataFolder(folder / kInstalledDataFromExecutable)) return Normal(folder / TARVIK_LOCALE_FROM_EXECUTABLE);
+    return Normal(folder / "locale");
 }
 
 GameFiles FilesOf(const GamePlaces& places) {

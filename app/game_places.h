@@ -60,3 +60,8 @@ GameFiles FilesOf(const GamePlaces& places);
 // A player's data folder under the XDG rules: $XDG_DATA_HOME when it is an
 // absolute path, else ~/.local/share; empty when neither can be found.
 std::string UserDataHome(const std::string& xdgDataHome, const std::string& home);
+
+// The folder of the translations' catalogues for the program file
+// `executable`: share/locale of its installation, else locale/ beside it,
+// where a build puts them.
+std::string CatalogueFolder(const std::string& executable);

@@ -8,12 +8,17 @@
 
 #include "app/command_line.h"
 #include "app/game.h"
+#include "app/game_places.h"
 #include "app/shell.h"
+#include "language/language.h"
 #include "platform/desktop/desktop.h"
 #include "resources/resources.h"
 #include "scores/highscore_dialog_procs.h"
 
 int main(int argc, char** argv) {
+    // The desktop's language from the first line on; the player's own
+    // choice, once the settings are read, in the windows.
+    UseLanguage("", CatalogueFolder(PlaceSearchOfThisProcess("").executable));
     GameFiles files;
     std::string out, err;
     const std::optional<int> exitCode =

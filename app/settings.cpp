@@ -172,6 +172,29 @@ bool ParseFrameLimit(const std::string& value, int* result) {
     return false;
 }
 
+std::string LanguageText(const std::string& language) { return language.empty() ? "auto" : language; }
+
+// "auto", or a language as the catalogues' folders name them: two or three
+// small letters, perhaps a territory ("pt_BR"). Nothing else reaches a path.
+bool ParseLanguage(const std::string& value, std::string* result) {
+    if (Lower(value) == "auto") {
+        result->clear();
+        return true;
+    }
+    const std::size_t territory = value.find('_');
+    const std::string code = value.substr(0, territory);
+    auto all = [](const std::string& text, int (*test)(int)) {
+        return std::all_of(text.begin(), text.end(), [test](char c) { return test(static_cast<unsigned char>(c)) != 0; });
+    };
+    if (code.size() < 2 || code.size() > 3 || !all(code, islower)) return false;
+    if (territory != std::string::npos) {
+        const std::string rest = value.substr(territory + 1);
+        if (rest.size() != 2 || !all(rest, isupper)) return false;
+    }
+    *result = value;
+    return true;
+}
+
 struct NamedOutline {
     ReadoutOutline outline;
     const char* fileName;
@@ -531,6 +554,12 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
                 useDefault("weder yes noch no", BoolText(defaults.pauseInBackground));
                 settings.pauseInBackground = defaults.pauseInBackground;
             }
+        } else if (section == "game" && name == "language") {
+            known = true;
+            if (!ParseLanguage(value, &settings.language)) {
+                useDefault("weder auto noch ein Sprachk\u00fcrzel (de, en, pt_BR)", LanguageText(defaults.language));
+                settings.language = defaults.language;
+            }
         } else if (section == "lighting" && (name == "directional" || name == "headlight")) {
             known = true;
             const bool directional = name == "directional";
@@ -610,6 +639,7 @@ std::string FormatSettings(const GameSettings& settings) {
     text += "frame_limit = " + FrameLimitText(settings.frameLimit) + "\n";
     text += "\n[game]\n";
     text += std::string("pause_in_background = ") + BoolText(settings.pauseInBackground) + "\n";
+    text += "language = " + LanguageText(settings.language) + "\n";
     text += "\n[sound]\n";
     text += "volume = " + std::to_string(settings.volume) + "\n";
     const LightingSettings& lighting = settings.lighting;

@@ -1,6 +1,6 @@
 // The player's settings: the driving keys, the gamepad, full screen, the
 // read-outs' outline, the pause when the window goes to the background, the
-// volume and the lighting dialog's values, kept in a small text file of the player's own
+// language, the volume and the lighting dialog's values, kept in a small text file of the player's own
 // ($XDG_CONFIG_HOME/tarvik3d/settings.ini). A missing file means the
 // defaults; a value that cannot be used is replaced by its default, with one
 // line on the terminal for each.
@@ -64,6 +64,8 @@ struct GameSettings {
     bool pauseInBackground = true;
     int volume = 100;  // per cent of the sounds as they are
     LightingSettings lighting;
+    // The language the game speaks ("de", "en", ...); empty for the desktop's.
+    std::string language;
     bool operator==(const GameSettings&) const = default;
 };
 

@@ -17,6 +17,8 @@ foreach(folder IN ITEMS TARVIK_INSTALL_GAMESDIR TARVIK_INSTALL_GAMEDATADIR)
   endif()
 endforeach()
 file(RELATIVE_PATH data_from_executable "/${TARVIK_INSTALL_GAMESDIR}" "/${TARVIK_INSTALL_GAMEDATADIR}")
+file(RELATIVE_PATH locale_from_executable "/${TARVIK_INSTALL_GAMESDIR}" "/${CMAKE_INSTALL_LOCALEDIR}")
+include(${CMAKE_SOURCE_DIR}/po/translations.cmake)
 
 # The component id of the metainfo, and where the screenshots of docs/screenshots
 # are published for software centres (metainfo images must be web addresses).
@@ -30,7 +32,8 @@ set(TARVIK_SHOT_HEIGHT 749)
 
 target_compile_definitions(t3d_app PRIVATE
   TARVIK_VERSION="${PROJECT_VERSION}"
-  TARVIK_DATA_FROM_EXECUTABLE="${data_from_executable}")
+  TARVIK_DATA_FROM_EXECUTABLE="${data_from_executable}"
+  TARVIK_LOCALE_FROM_EXECUTABLE="${locale_from_executable}")
 # The whole offset table read-only once the game runs, as Debian hardens programs.
 target_link_options(tarvik3d PRIVATE "LINKER:-z,relro,-z,now")
 

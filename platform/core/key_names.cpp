@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/core/win_core.h"
+#include "platform/core/win_text.h"
+#include "platform/port/code_page.h"
 #include "platform/dinput.h"
 
 namespace {
@@ -15,70 +17,72 @@ struct KeyName {
     const char* name;
 };
 
-// Windows-1252 text.
+// Marks a name for the translations' catalogue; the name is UTF-8.
+constexpr const char* KeyText(const char* name) { return name; }
+
 constexpr KeyName kNamedKeys[] = {
-    {DIK_ESCAPE, "Esc"},
-    {DIK_BACK, "R\xFC" "cktaste"},
-    {DIK_TAB, "Tab"},
-    {DIK_RETURN, "Eingabe"},
-    {DIK_LCONTROL, "Strg links"},
-    {DIK_LSHIFT, "Umschalt links"},
-    {DIK_RSHIFT, "Umschalt rechts"},
-    {DIK_MULTIPLY, "Num *"},
-    {DIK_LMENU, "Alt"},
-    {DIK_SPACE, "Leertaste"},
-    {DIK_CAPITAL, "Feststell"},
-    {DIK_F1, "F1"},
-    {DIK_F2, "F2"},
-    {DIK_F3, "F3"},
-    {DIK_F4, "F4"},
-    {DIK_F5, "F5"},
-    {DIK_F6, "F6"},
-    {DIK_F7, "F7"},
-    {DIK_F8, "F8"},
-    {DIK_F9, "F9"},
-    {DIK_F10, "F10"},
-    {DIK_NUMLOCK, "Num"},
-    {DIK_SCROLL, "Rollen"},
-    {DIK_NUMPAD7, "Num 7"},
-    {DIK_NUMPAD8, "Num 8"},
-    {DIK_NUMPAD9, "Num 9"},
-    {DIK_SUBTRACT, "Num -"},
-    {DIK_NUMPAD4, "Num 4"},
-    {DIK_NUMPAD5, "Num 5"},
-    {DIK_NUMPAD6, "Num 6"},
-    {DIK_ADD, "Num +"},
-    {DIK_NUMPAD1, "Num 1"},
-    {DIK_NUMPAD2, "Num 2"},
-    {DIK_NUMPAD3, "Num 3"},
-    {DIK_NUMPAD0, "Num 0"},
-    {DIK_DECIMAL, "Num Komma"},
-    {DIK_F11, "F11"},
-    {DIK_F12, "F12"},
-    {DIK_F13, "F13"},
-    {DIK_F14, "F14"},
-    {DIK_F15, "F15"},
-    {DIK_NUMPADEQUALS, "Num ="},
-    {DIK_NUMPADENTER, "Num Eingabe"},
-    {DIK_RCONTROL, "Strg rechts"},
-    {DIK_NUMPADCOMMA, "Num Komma"},
-    {DIK_DIVIDE, "Num /"},
-    {DIK_SYSRQ, "Druck"},
-    {DIK_RMENU, "Alt Gr"},
-    {DIK_PAUSE, "Pause"},
-    {DIK_HOME, "Pos1"},
-    {DIK_UP, "Pfeil hoch"},
-    {DIK_PRIOR, "Bild hoch"},
-    {DIK_LEFT, "Pfeil links"},
-    {DIK_RIGHT, "Pfeil rechts"},
-    {DIK_END, "Ende"},
-    {DIK_DOWN, "Pfeil runter"},
-    {DIK_NEXT, "Bild runter"},
-    {DIK_INSERT, "Einfg"},
-    {DIK_DELETE, "Entf"},
-    {DIK_LWIN, "Windows links"},
-    {DIK_RWIN, "Windows rechts"},
-    {DIK_APPS, "Anwendung"},
+    {DIK_ESCAPE, KeyText("Esc")},
+    {DIK_BACK, KeyText("R\u00fccktaste")},
+    {DIK_TAB, KeyText("Tab")},
+    {DIK_RETURN, KeyText("Eingabe")},
+    {DIK_LCONTROL, KeyText("Strg links")},
+    {DIK_LSHIFT, KeyText("Umschalt links")},
+    {DIK_RSHIFT, KeyText("Umschalt rechts")},
+    {DIK_MULTIPLY, KeyText("Num *")},
+    {DIK_LMENU, KeyText("Alt")},
+    {DIK_SPACE, KeyText("Leertaste")},
+    {DIK_CAPITAL, KeyText("Feststell")},
+    {DIK_F1, KeyText("F1")},
+    {DIK_F2, KeyText("F2")},
+    {DIK_F3, KeyText("F3")},
+    {DIK_F4, KeyText("F4")},
+    {DIK_F5, KeyText("F5")},
+    {DIK_F6, KeyText("F6")},
+    {DIK_F7, KeyText("F7")},
+    {DIK_F8, KeyText("F8")},
+    {DIK_F9, KeyText("F9")},
+    {DIK_F10, KeyText("F10")},
+    {DIK_NUMLOCK, KeyText("Num")},
+    {DIK_SCROLL, KeyText("Rollen")},
+    {DIK_NUMPAD7, KeyText("Num 7")},
+    {DIK_NUMPAD8, KeyText("Num 8")},
+    {DIK_NUMPAD9, KeyText("Num 9")},
+    {DIK_SUBTRACT, KeyText("Num -")},
+    {DIK_NUMPAD4, KeyText("Num 4")},
+    {DIK_NUMPAD5, KeyText("Num 5")},
+    {DIK_NUMPAD6, KeyText("Num 6")},
+    {DIK_ADD, KeyText("Num +")},
+    {DIK_NUMPAD1, KeyText("Num 1")},
+    {DIK_NUMPAD2, KeyText("Num 2")},
+    {DIK_NUMPAD3, KeyText("Num 3")},
+    {DIK_NUMPAD0, KeyText("Num 0")},
+    {DIK_DECIMAL, KeyText("Num Komma")},
+    {DIK_F11, KeyText("F11")},
+    {DIK_F12, KeyText("F12")},
+    {DIK_F13, KeyText("F13")},
+    {DIK_F14, KeyText("F14")},
+    {DIK_F15, KeyText("F15")},
+    {DIK_NUMPADEQUALS, KeyText("Num =")},
+    {DIK_NUMPADENTER, KeyText("Num Eingabe")},
+    {DIK_RCONTROL, KeyText("Strg rechts")},
+    {DIK_NUMPADCOMMA, KeyText("Num Komma")},
+    {DIK_DIVIDE, KeyText("Num /")},
+    {DIK_SYSRQ, KeyText("Druck")},
+    {DIK_RMENU, KeyText("Alt Gr")},
+    {DIK_PAUSE, KeyText("Pause")},
+    {DIK_HOME, KeyText("Pos1")},
+    {DIK_UP, KeyText("Pfeil hoch")},
+    {DIK_PRIOR, KeyText("Bild hoch")},
+    {DIK_LEFT, KeyText("Pfeil links")},
+    {DIK_RIGHT, KeyText("Pfeil rechts")},
+    {DIK_END, KeyText("Ende")},
+    {DIK_DOWN, KeyText("Pfeil runter")},
+    {DIK_NEXT, KeyText("Bild runter")},
+    {DIK_INSERT, KeyText("Einfg")},
+    {DIK_DELETE, KeyText("Entf")},
+    {DIK_LWIN, KeyText("Windows links")},
+    {DIK_RWIN, KeyText("Windows rechts")},
+    {DIK_APPS, KeyText("Anwendung")},
 };
 
 // What the keys of the main block print on a US keyboard, the layout the
@@ -103,11 +107,11 @@ int GetKeyNameTextA(LONG lParam, LPSTR buffer, int size) {
     const BYTE dik = static_cast<BYTE>(((bits >> 16) & 0x7F) | ((bits >> 24) & 1 ? 0x80 : 0));
     std::string name;
     for (const KeyName& k : kNamedKeys)
-        if (k.dik == dik) name = k.name;
+        if (k.dik == dik) name = AnsiFromUtf8(k.name);
     if (name.empty()) {
         for (const KeyName& k : kCharacterKeys) {
             if (k.dik != dik) continue;
-            name = Backend().KeyLabel(dik);
+            name = TextFromWindows1252(Backend().KeyLabel(dik));
             if (name.empty()) name = k.name;
         }
     }

@@ -619,6 +619,17 @@ HMENU GetMenu(HWND window) {
     return w && w->kind == WindowObject::Kind::TopLevel ? w->menu : nullptr;
 }
 
+BOOL SetMenu(HWND window, HMENU menu) {
+    WindowObject* w = WindowOf(window);
+    if (!w || w->kind != WindowObject::Kind::TopLevel || (menu && !MenuOf(menu))) return FALSE;
+    // One menu for another keeps the client area; a window gaining or losing
+    // its menu bar is not something the game does.
+    if ((w->menu != nullptr) != (menu != nullptr)) return FALSE;
+    w->menu = menu;
+    ++State().activity;
+    return TRUE;
+}
+
 BOOL DestroyMenu(HMENU menu) {
     MenuObject* m = MenuOf(menu);
     if (!m || m->parent) return FALSE;

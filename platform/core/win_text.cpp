@@ -1,6 +1,9 @@
 #include "platform/core/win_text.h"
 
+#include <atomic>
 #include <cstdint>
+
+#include "platform/port/code_page.h"
 
 namespace {
 
@@ -37,6 +40,8 @@ int ByteOf(unsigned cp) {
         if (kHighControls[i] == cp) return 0x80 + i;
     return -1;
 }
+
+std::atomic<UINT> activeCodePage{1252};
 
 }  // namespace
 
@@ -122,4 +127,30 @@ std::string WithoutMnemonic(std::string_view label) {
         out += label[i];
     }
     return out;
+}
+
+UINT ActiveCodePage() { return activeCodePage.load(std::memory_order_relaxed); }
+
+UINT GetACP() { return ActiveCodePage(); }
+
+BOOL SetActiveCodePage(UINT codePage) {
+    if (codePage != 1252 && codePage != CP_UTF8) return FALSE;
+    activeCodePage.store(codePage, std::memory_order_relaxed);
+    return TRUE;
+}
+
+std::string Utf8FromAnsi(std::string_view text) {
+    return ActiveCodePage() == CP_UTF8 ? std::string(text) : Utf8FromWindows1252(text);
+}
+
+std::string AnsiFromUtf8(std::string_view text) {
+    return ActiveCodePage() == CP_UTF8 ? std::string(text) : Windows1252FromUtf8(text);
+}
+
+std::string TextFromWindows1252(std::string_view text) {
+    return ActiveCodePage() == CP_UTF8 ? Utf8FromWindows1252(text) : std::string(text);
+}
+
+std::string Windows1252FromText(std::string_view text) {
+    return ActiveCodePage() == CP_UTF8 ? Windows1252FromUtf8(text) : std::string(text);
 }

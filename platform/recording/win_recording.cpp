@@ -306,11 +306,12 @@ void DialogDriver::TypeUtf8(int id, const std::string& text) {
         const std::string_view character = std::string_view(text).substr(at, length);
         at += length;
         if (lead < 0x20) continue;  // control characters type nothing
-        const std::string byte = Windows1252FromUtf8(character);
-        if (byte == "?" && character != "?") {
+        // A field keeps only what the game's files can (Windows-1252), in
+        // whatever code page the texts cross in.
+        if (Windows1252FromUtf8(character) == "?" && character != "?") {
             RefuseTypedCharacter(dialog_, IndexOf(id));
         } else {
-            c->text += byte;
+            c->text += AnsiFromUtf8(character);
         }
     }
     ++State().activity;

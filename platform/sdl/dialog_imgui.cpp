@@ -202,7 +202,7 @@ bool EnsureGl() {
 }
 
 std::string Label(const std::string& text, const char* tag, size_t index) {
-    return Utf8FromWindows1252(WithoutMnemonic(text)) + "##" + tag + std::to_string(index);
+    return Utf8FromAnsi(WithoutMnemonic(text)) + "##" + tag + std::to_string(index);
 }
 
 ImU32 Color(ImGuiCol which) { return ImGui::GetColorU32(which); }
@@ -365,7 +365,7 @@ void DrawGroupBox(ImDrawList* list, const ImVec2& min, const ImVec2& max, const 
     float half = ImGui::GetFontSize() * 0.5f;
     list->AddRect(ImVec2(min.x, min.y + half), max, Color(ImGuiCol_Border));
     if (text.empty()) return;
-    std::string shown = Utf8FromWindows1252(WithoutMnemonic(text));
+    std::string shown = Utf8FromAnsi(WithoutMnemonic(text));
     ImVec2 size = ImGui::CalcTextSize(shown.c_str());
     ImVec2 at(min.x + static_cast<float>(ui.baseX), min.y);
     list->AddRectFilled(ImVec2(at.x - 2, at.y), ImVec2(at.x + size.x + 2, at.y + size.y), Color(ImGuiCol_WindowBg));
@@ -373,7 +373,7 @@ void DrawGroupBox(ImDrawList* list, const ImVec2& min, const ImVec2& max, const 
 }
 
 void DrawStatic(ImDrawList* list, const ImVec2& min, const ImVec2& max, const std::string& text) {
-    std::string shown = Utf8FromWindows1252(WithoutMnemonic(UnixLineBreaks(text)));
+    std::string shown = Utf8FromAnsi(WithoutMnemonic(UnixLineBreaks(text)));
     ImVec4 clip(min.x, min.y, max.x, max.y);
     list->AddText(ImGui::GetFont(), ImGui::GetFontSize(), min, Color(ImGuiCol_Text), shown.c_str(), nullptr,
                   max.x - min.x, &clip);
@@ -488,12 +488,12 @@ void DrawTrackbar(DialogRuntime& d, size_t i, const ImVec2& min, const ImVec2& m
 // The letter a pad's letter picker is at, boxed in the field just drawn,
 // with a mark above and below for the way up and down the letters.
 void DrawLetterPicker(ImDrawList* list, const ControlRuntime& c, const std::string& shown) {
-    const std::string text = Windows1252FromUtf8(shown);
+    const std::string text = AnsiFromUtf8(shown);
     const std::size_t at = static_cast<std::size_t>(c.pickerLetter);
     if (at >= text.size()) return;
     const ImVec2 frameMin = ImGui::GetItemRectMin(), frameMax = ImGui::GetItemRectMax();
-    const float before = ImGui::CalcTextSize(Utf8FromWindows1252(text.substr(0, at)).c_str()).x;
-    const std::string letter = Utf8FromWindows1252(text.substr(at, 1));
+    const float before = ImGui::CalcTextSize(Utf8FromAnsi(text.substr(0, at)).c_str()).x;
+    const std::string letter = Utf8FromAnsi(text.substr(at, 1));
     const float width = std::max(ImGui::CalcTextSize(letter.c_str()).x, ImGui::CalcTextSize("A").x);
     const float left = frameMin.x + ImGui::GetStyle().FramePadding.x + before - 1.0f;
     const ImU32 colour = Color(ImGuiCol_Text);
@@ -556,8 +556,8 @@ void DrawControl(DialogRuntime& d, size_t i, const ImVec2& origin) {
             if (d.editBuffers.size() != d.controls.size()) d.editBuffers.resize(d.controls.size());
             std::string& buffer = d.editBuffers[i];
             const std::string label = Label("", "e", i);
-            if (Windows1252FromUtf8(buffer) != c.text) {
-                buffer = Utf8FromWindows1252(c.text);
+            if (AnsiFromUtf8(buffer) != c.text) {
+                buffer = Utf8FromAnsi(c.text);
                 // A field being typed into keeps its own copy of the text:
                 // let go of it, so the new text shows, and take it back.
                 if (ImGui::GetActiveID() == ImGui::GetID(label.c_str())) {
@@ -577,7 +577,7 @@ void DrawControl(DialogRuntime& d, size_t i, const ImVec2& origin) {
             ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackAlways;
             if (c.readOnly) flags |= ImGuiInputTextFlags_ReadOnly;
             TypedInto into{&d, i};
-            if (ImGui::InputText(label.c_str(), &buffer, flags, TextFilter, &into)) c.text = Windows1252FromUtf8(buffer);
+            if (ImGui::InputText(label.c_str(), &buffer, flags, TextFilter, &into)) c.text = AnsiFromUtf8(buffer);
             if (padFocused && c.pickerLetter >= 0) DrawLetterPicker(list, c, buffer);
             ImGui::PopStyleVar(2);
             break;
@@ -648,14 +648,14 @@ void DrawMessageBox(DialogRuntime& d, const WindowObject& root, bool top) {
     if (top) ImGui::SetNextWindowFocus();
     bool open = true;
     // A new name for each box: ImGui would place a box of a known name where the last one was.
-    std::string title = Utf8FromWindows1252(d.tmpl.caption) + "###box" + std::to_string(d.serial);
+    std::string title = Utf8FromAnsi(d.tmpl.caption) + "###box" + std::to_string(d.serial);
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                              ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14.0f, 12.0f));
     if (ImGui::Begin(title.c_str(), &open, flags)) {
         ImGui::BeginDisabled(!top);
         std::string body = d.tmpl.items.empty() ? std::string() : d.tmpl.items[0].text;
-        DrawMessageText(Utf8FromWindows1252(UnixLineBreaks(body)), top);
+        DrawMessageText(Utf8FromAnsi(UnixLineBreaks(body)), top);
         ImGui::Dummy(ImVec2(0.0f, 6.0f));
         float buttonWidth = 75.0f;
         float avail = ImGui::GetContentRegionAvail().x;
@@ -685,7 +685,7 @@ void DrawDialog(DialogRuntime& d, const WindowObject& root, bool top) {
         if (!hasTitle) flags |= ImGuiWindowFlags_NoTitleBar;
         bool open = true;
         bool closeBox = (d.tmpl.style & WS_SYSMENU) != 0;
-        std::string title = Utf8FromWindows1252(d.tmpl.caption) + "###dialog" + std::to_string(d.serial);
+        std::string title = Utf8FromAnsi(d.tmpl.caption) + "###dialog" + std::to_string(d.serial);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
         if (ImGui::Begin(title.c_str(), closeBox ? &open : nullptr, flags)) {
             ImGui::BeginDisabled(!top);

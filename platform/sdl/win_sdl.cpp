@@ -137,7 +137,7 @@ public:
         int x = w.x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : w.x;
         int y = w.y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : w.y;
         FitToScreen(w, x, y);
-        const std::string title = Utf8FromWindows1252(w.text);
+        const std::string title = Utf8FromAnsi(w.text);
         SDL_Window* window = nullptr;
         {
             // The first OpenGL window loads the GL library, which makes a
@@ -221,7 +221,7 @@ public:
     }
 
     void SetNativeTitle(WindowObject& w) override {
-        if (w.native) SDL_SetWindowTitle(static_cast<SDL_Window*>(w.native), Utf8FromWindows1252(w.text).c_str());
+        if (w.native) SDL_SetWindowTitle(static_cast<SDL_Window*>(w.native), Utf8FromAnsi(w.text).c_str());
     }
 
     bool SetFullScreen(WindowObject& w, bool on) override { return SetSdlFullScreen(w, on); }
@@ -273,8 +273,8 @@ public:
     }
 
     int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
-        std::string body = Utf8FromWindows1252(UnixLineBreaks(text));
-        std::string title = Utf8FromWindows1252(caption);
+        std::string body = Utf8FromAnsi(UnixLineBreaks(text));
+        std::string title = Utf8FromAnsi(caption);
         Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
         switch (type & MB_ICONMASK) {
             case MB_ICONHAND:

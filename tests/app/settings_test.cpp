@@ -53,6 +53,12 @@ TEST(SettingsFile, WhatIsSavedIsReadBackAndAMissingFileGivesTheDefaults) {
         limited.frameLimit = limit;
         EXPECT_EQ(ParseSettings(FormatSettings(limited), "x", &problems), limited) << limit;
     }
+    for (const char* language : {"", "de", "en", "pt_BR", "ast"}) {
+        GameSettings spoken;
+        spoken.language = language;
+        EXPECT_EQ(ParseSettings(FormatSettings(spoken), "x", &problems), spoken) << language;
+    }
+    EXPECT_TRUE(problems.empty());
     EXPECT_FALSE(SaveSettings("", Changed()));
 }
 
@@ -77,6 +83,9 @@ TEST(SettingsFile, BadValuesGiveTheirDefaultsEachWithOneLine) {
         {"a frame limit not offered", "[display]\nframe_limit = 75\n"},
         {"a frame limit that is no number", "[display]\nframe_limit = schnell\n"},
         {"a pause switch neither on nor off", "[game]\npause_in_background = manchmal\n"},
+        {"a language that is no code", "[game]\nlanguage = Deutsch\n"},
+        {"a language that would be a path", "[game]\nlanguage = ../../etc\n"},
+        {"a language with a territory in small letters", "[game]\nlanguage = pt_br\n"},
         // The two light levels count only together.
         {"a light level beyond 255", "[lighting]\ndirectional = 300\nheadlight = 20\n"},
         {"one light level alone", "[lighting]\nheadlight = 20\n"},

@@ -174,6 +174,10 @@ constexpr int SW_SHOWDEFAULT = 10;
 
 HINSTANCE GetModuleHandleA(LPCSTR moduleName);
 
+// The code page of the texts that cross this interface (1252 unless the
+// port's SetActiveCodePage chose another).
+UINT GetACP();
+
 // Fails (0) for a wrong cbSize, a missing class name or procedure, a name
 // already registered, or when the backend refuses (a test's failure switch).
 ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
@@ -234,6 +238,9 @@ constexpr UINT MF_SEPARATOR = 0x0800;
 
 HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
 HMENU GetMenu(HWND window);
+// Another menu for a window that has one (the old one is the caller's to
+// destroy); FALSE for a window without a menu, or nullptr.
+BOOL SetMenu(HWND window, HMENU menu);
 BOOL DestroyMenu(HMENU menu);
 // Both return the previous state (MF_CHECKED / MF_GRAYED bits), or (DWORD)-1
 // when there is no such item.

@@ -1,9 +1,13 @@
-// Texts cross the Win32-style interface as Windows-1252 bytes; SDL and ImGui
-// speak UTF-8. These convert between the two inside the platform.
+// Texts cross the Win32-style interface in its active code page: Windows-1252
+// bytes, as the game always spoke, or UTF-8 once a translation needs more
+// than that code page holds. SDL and ImGui speak UTF-8. These convert
+// between them inside the platform.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/win.h"
 
 // Every byte maps to a character; the five bytes the code page leaves
 // unassigned become the C1 control characters of the same number, so any byte
@@ -23,3 +27,10 @@ std::string UnixLineBreaks(std::string_view text);
 // Menu and control labels: a single '&' marks the mnemonic and is dropped;
 // "&&" stands for one '&'.
 std::string WithoutMnemonic(std::string_view label);
+
+// The interface's active code page: 1252 or CP_UTF8.
+UINT ActiveCodePage();
+
+// Between the active code page and UTF-8; in UTF-8 they pass as they are.
+std::string Utf8FromAnsi(std::string_view text);
+std::string AnsiFromUtf8(std::string_view text);

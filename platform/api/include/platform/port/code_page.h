@@ -1,0 +1,25 @@
+// The code page of the interface's texts, which the port lets the game
+// choose, as a Windows program's manifest can choose UTF-8: Windows-1252
+// (the game's own, and its files'), or UTF-8 for a translation in any
+// script. Every text crossing the interface after the choice is in it,
+// those the game gets back (window and control texts, key names) too.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/win.h"
+
+constexpr UINT CP_UTF8 = 65001;
+
+// 1252 or CP_UTF8; FALSE, and no change, for any other.
+BOOL SetActiveCodePage(UINT codePage);
+
+// UTF-8 text into the active code page ('?' for what Windows-1252 cannot
+// hold, where that is the page).
+std::string AnsiFromUtf8(std::string_view text);
+
+// Texts of the game's files (Windows-1252) to and from the active code page.
+// What Windows-1252 cannot hold becomes '?'.
+std::string TextFromWindows1252(std::string_view text);
+std::string Windows1252FromText(std::string_view text);
