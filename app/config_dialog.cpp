@@ -8,6 +8,7 @@
 #include "app/game.h"
 #include "app/shell.h"
 #include "language/language.h"
+#include "platform/port/code_page.h"
 #include "platform/port/frame_pacing.h"
 #include "platform/port/gamepad.h"
 #include "platform/port/window_mode.h"
@@ -18,14 +19,17 @@ namespace {
 
 constexpr UINT_PTR kCaptureTimer = 1;
 
-// Texts of the dialog, in Windows-1252.
-const char* const kKeyActionLabels[KEY_ACTION_COUNT] = {"Gas", "Bremse", "Links", "Rechts", "Start (Titel)",
-                                                        "Debug-Anzeige"};
-const char* const kPadActionLabels[PAD_ACTION_COUNT] = {"Gas", "Bremse", "Start (Titel)", "Beenden", "Hupe",
-                                                        "Pause"};
+// The actions' names, translated where they are shown.
+const char* const kKeyActionLabels[KEY_ACTION_COUNT] = {N_("Gas"),    N_("Bremse"),        N_("Links"),
+                                                        N_("Rechts"), N_("Start (Titel)"), N_("Debug-Anzeige")};
+const char* const kPadActionLabels[PAD_ACTION_COUNT] = {N_("Gas"),     N_("Bremse"), N_("Start (Titel)"),
+                                                        N_("Beenden"), N_("Hupe"),   N_("Pause")};
 const char* const kWaiting = "...";
 
-std::string Quoted(const std::string& text) { return "\x84" + text + "\x93"; }
+// The dialog's messages end with this, where another key is asked for.
+std::string AskAgain(const std::string& message) {
+    return message + Tr(" Bitte eine andere Taste dr\u00fccken (Esc bricht ab).");
+}
 
 // What the open dialog shows and what it is waiting for. There is one
 // dialog at a time.
@@ -44,7 +48,7 @@ std::string KeyLabel(BYTE dik) {
     char name[64];
     const LONG lParam = static_cast<LONG>((DWORD(dik & 0x7F) << 16) | ((dik & 0x80) ? (DWORD(1) << 24) : 0));
     if (GetKeyNameTextA(lParam, name, sizeof name) == 0) return KeyFileName(dik);
-    return name;
+    return TrAnsi(name);
 }
 
 void Say(HWND dialog, const std::string& text) { SetDlgItemTextA(dialog, IDC_CONFIG_MESSAGE, text.c_str()); }
@@ -66,9 +70,9 @@ void ShowPadCount(HWND dialog) {
     const int count = GamepadCount();
     if (count == draft.padCount) return;
     draft.padCount = count;
-    const std::string text = count == 0   ? std::string("Kein Gamepad angeschlossen.")
-                             : count == 1 ? std::string("1 Gamepad angeschlossen.")
-                                          : std::to_string(count) + " Gamepads angeschlossen.";
+    const std::string text = count == 0   ? std::string(Tr("Kein Gamepad angeschlossen."))
+                             : count == 1 ? std::string(Tr("1 Gamepad angeschlossen."))
+                                          : Fill(Tr("%s Gamepads angeschlossen."), std::to_string(count));
     SetDlgItemTextA(dialog, IDC_PAD_STATUS, text.c_str());
 }
 
@@ -114,7 +118,7 @@ void StartKeyCapture(HWND dialog, int action) {
     draft.action = action;
     std::memcpy(draft.keysBefore, CurrentGame().keyboard.keys, sizeof draft.keysBefore);
     SetDlgItemTextA(dialog, IDC_KEY_BUTTON[action], kWaiting);
-    Say(dialog, "Taste f\xFCr " + Quoted(kKeyActionLabels[action]) + " dr\xFC" "cken (Esc bricht ab).");
+    Say(dialog, Fill(Tr("Taste f\u00fcr \u201e%s\u201c dr\u00fccken (Esc bricht ab)."), Tr(kKeyActionLabels[action])));
 }
 
 void StartPadCapture(HWND dialog, int action) {
@@ -126,8 +130,8 @@ void StartPadCapture(HWND dialog, int action) {
     draft.padBefore = GamepadInputsDown();
     std::memcpy(draft.keysBefore, CurrentGame().keyboard.keys, sizeof draft.keysBefore);
     SetDlgItemTextA(dialog, IDC_PAD_BUTTON[action], kWaiting);
-    Say(dialog, "Gamepad-Taste f\xFCr " + Quoted(kPadActionLabels[action]) +
-                    " dr\xFC" "cken (Entf: keine, Esc bricht ab).");
+    Say(dialog, Fill(Tr("Gamepad-Taste f\u00fcr \u201e%s\u201c dr\u00fccken (Entf: keine, Esc bricht ab)."),
+                     Tr(kPadActionLabels[action])));
 }
 
 // A key that went down since the last look, not Esc (which is the dialog's);
@@ -144,16 +148,17 @@ BYTE NewKey() {
 }
 
 void TakeKey(HWND dialog, BYTE dik) {
-    const std::string name = Quoted(KeyLabel(dik));
-    const std::string again = " Bitte eine andere Taste dr\xFC" "cken (Esc bricht ab).";
+    const std::string name = KeyLabel(dik);
     if (!IsDrivingKey(dik)) {
         const std::string use = FixedKeyUse(dik);
-        Say(dialog, name + (use.empty() ? " kann nicht zum Fahren dienen." : " ist fest vergeben (" + use + ").") + again);
+        Say(dialog, AskAgain(use.empty() ? Fill(Tr("\u201e%s\u201c kann nicht zum Fahren dienen."), name)
+                                         : Fill(Tr("\u201e%s\u201c ist fest vergeben (%s)."), name, TrAnsi(use))));
         return;
     }
     for (int other = 0; other < KEY_ACTION_COUNT; ++other) {
         if (other != draft.action && KeyOf(draft.settings.keys, KeyAction(other)) == dik) {
-            Say(dialog, name + " ist schon mit " + Quoted(kKeyActionLabels[other]) + " belegt." + again);
+            Say(dialog, AskAgain(Fill(Tr("\u201e%s\u201c ist schon mit \u201e%s\u201c belegt."), name,
+                                      Tr(kKeyActionLabels[other]))));
             return;
         }
     }
@@ -163,15 +168,14 @@ void TakeKey(HWND dialog, BYTE dik) {
 }
 
 void TakePadButton(HWND dialog, int button) {
-    const std::string again = " Bitte eine andere Taste dr\xFC" "cken (Esc bricht ab).";
     if (button != kNoPadButton && !IsAssignablePadButton(button)) {
-        Say(dialog, "Steuerkreuz, Stick und Trigger lenken, geben Gas und bremsen." + again);
+        Say(dialog, AskAgain(Tr("Steuerkreuz, Stick und Trigger lenken, geben Gas und bremsen.")));
         return;
     }
     for (int other = 0; button != kNoPadButton && other < PAD_ACTION_COUNT; ++other) {
         if (other != draft.action && draft.settings.pad.buttons[other] == button) {
-            Say(dialog, Quoted(PadButtonLabel(button)) + " ist schon mit " + Quoted(kPadActionLabels[other]) +
-                            " belegt." + again);
+            Say(dialog, AskAgain(Fill(Tr("\u201e%s\u201c ist schon mit \u201e%s\u201c belegt."),
+                                      TrAnsi(PadButtonLabel(button)), Tr(kPadActionLabels[other]))));
             return;
         }
     }
@@ -280,15 +284,16 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
                     draft.settings.lighting = lighting;
                     ShowAll(dialog);
                     game.sounds.SetVolume(draft.settings.volume);
-                    Say(dialog, "Die Vorgaben sind eingetragen; OK \xFC" "bernimmt sie.");
+                    Say(dialog, Tr("Die Vorgaben sind eingetragen; OK \u00fcbernimmt sie."));
                     return TRUE;
                 }
                 case IDOK:
                     game.settings = draft.settings;
                     ApplySettings(game);
                     if (!game.SaveSettingsFile()) {
-                        const std::string text = "Die Einstellungen gelten, konnten aber nicht gespeichert werden:\r" +
-                                                 game.settingsFile;
+                        const std::string text =
+                            std::string(Tr("Die Einstellungen gelten, konnten aber nicht gespeichert werden:")) + "\r" +
+                            game.settingsFile;
                         MessageBoxA(dialog, text.c_str(), game.shell.appTitle, MB_OK | MB_ICONEXCLAMATION);
                         game.notSavedTold[int(SavedFile::Settings)] = true;  // said in the dialog's own words
                     }

@@ -1,5 +1,6 @@
 #include "gfx/texture_font.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gdi.h"
@@ -160,6 +161,19 @@ HRESULT TextureFont::ReleaseGlyphTexture() {
     SafeRelease(texture);
     device = nullptr;
     return S_OK;
+}
+
+float TextureFont::TextWidth(const char* text) const {
+    float widest = 0.0f, x = 0.0f;
+    for (const char* p = text; p && *p; ++p) {
+        const signed char c = static_cast<signed char>(*p);
+        if (c == '\n') x = 0.0f;
+        if (c < 32) continue;  // as DrawString: nothing drawn, no room taken
+        const float* cell = glyphCoords[c - 32];
+        x += (cell[2] - cell[0]) * float(textureWidth) / textScale;
+        widest = std::max(widest, x);
+    }
+    return widest;
 }
 
 HRESULT TextureFont::DrawString(float x, float y, DWORD color, const char* text, DWORD drawFlags) {

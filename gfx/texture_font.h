@@ -16,6 +16,8 @@ public:
     HRESULT ReleaseDrawObjects();
     HRESULT ReleaseGlyphTexture();
     HRESULT DrawString(float x, float y, DWORD color, const char* text, DWORD drawFlags);
+    // The width DrawString gives the longest line of text, in pixels.
+    float TextWidth(const char* text) const;
 
     static constexpr DWORD kBold = 1, kItalic = 2, kDepthTest = 4;
     static constexpr DWORD kFilterLinear = 4;  // draw flag: linear filtering

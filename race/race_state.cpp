@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "language/language.h"
 #include "platform/win.h"
 #include "race/car.h"
 #include "race/keyboard.h"
@@ -185,18 +186,18 @@ std::vector<ReadoutLine> RaceState::ReadoutLines(std::uint32_t now) const {
     std::vector<ReadoutLine> lines;
     now = LapClock(now);
     if (lapCount >= 0)
-        lines.push_back({Format("Time: %12.3f", double(float(now - clockStart) * 0.001f)), width - 130.0f, 10.0f});
-    lines.push_back({Format("Rundenzeit: %12.3f", double(LastLapSeconds())), width - 180.0f, 25.0f});
-    lines.push_back({Format("Runden:        %d", lapCount >= 0 ? lapCount : 0), width - 153.0f, 40.0f});
+        lines.push_back({Format(Tr("Time: %12.3f"), double(float(now - clockStart) * 0.001f)), width - 130.0f, 10.0f});
+    lines.push_back({Format(Tr("Rundenzeit: %12.3f"), double(LastLapSeconds())), width - 180.0f, 25.0f});
+    lines.push_back({Format(Tr("Runden:        %d"), lapCount >= 0 ? lapCount : 0), width - 153.0f, 40.0f});
     if (debugDisplay == 1) {
         int column = course.ColumnOf(car.position.x);
         int row = course.RowOf(car.position.z);
-        lines.push_back({Format("PosX : %12.3f PosZ : %12.3f", double(car.position.x), double(car.position.z)),
+        lines.push_back({Format(Tr("PosX : %12.3f PosZ : %12.3f"), double(car.position.x), double(car.position.z)),
                          width - 280.0f, 70.0f});
-        lines.push_back({Format("FeldX : %4d FeldZ : %4d", column, row), width - 180.0f, 85.0f});
-        lines.push_back({Format("FeldTyp: %d", course.FieldAt(column, row)), width - 180.0f, 55.0f});
+        lines.push_back({Format(Tr("FeldX : %4d FeldZ : %4d"), column, row), width - 180.0f, 85.0f});
+        lines.push_back({Format(Tr("FeldTyp: %d"), course.FieldAt(column, row)), width - 180.0f, 55.0f});
     }
     // Over the middle of the picture, on the sky, where the player looks.
-    if (paused) lines.push_back({"Pause", std::floor(width * 0.5f) - 18.0f, 40.0f, true});
+    if (paused) lines.push_back({Tr("Pause"), std::floor(width * 0.5f) - 18.0f, 40.0f, true});
     return lines;
 }

@@ -1,8 +1,10 @@
 #include "render/scene_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gfx/graphics_device.h"
+#include "language/language.h"
 #include "platform/clock.h"
 #include "race/car.h"
 #include "race/course.h"
@@ -226,7 +228,13 @@ void SceneView::DrawReadouts(const std::vector<ReadoutLine>& lines) {
     const float scale = graphics.ReadoutScale();
     const bool outlined = graphics.ReadoutOutlined();
     for (const ReadoutLine& line : lines) {
-        const ReadoutLine placed = PlaceReadout(line, width, scale);
+        ReadoutLine placed = PlaceReadout(line, width, scale);
+        if (!GermanInUse() && graphics.font) {
+            // A translation longer than the German line moves left, so that
+            // it stays whole on screen; German keeps its places as they are.
+            const float right = placed.centred ? width : width - 2.0f;
+            placed.x = std::max(0.0f, std::min(placed.x, right - graphics.font->TextWidth(placed.text.c_str())));
+        }
         if (outlined) {
             // One pixel of dark all round, under the letters.
             for (int dy = -1; dy <= 1; ++dy)
