@@ -19,14 +19,15 @@ rules=(
   "platform/fonts;platform/core/ platform/port/ platform/[a-z0-9_]+\.h;ft2build|FT_|freetype/|fontconfig/|GL/glu"
   "platform/recording;platform/recording/ platform/core/ platform/[a-z0-9_]+\.h;"
   "platform/desktop;platform/desktop/ platform/core/ platform/gl/gl_device\.h platform/sdl/win_sdl\.h platform/sdl/dsound_sdl\.h platform/sdl/gamepad_sdl\.h;"
-  "resources;resources/ platform/[a-z0-9_]+\.h platform/port/;"
+  "language;language/ platform/[a-z0-9_]+\.h platform/port/;"
+  "resources;resources/ language/ platform/[a-z0-9_]+\.h platform/port/;"
   "util3d;util3d/ platform/[a-z0-9_]+\.h platform/port/;png|jpeglib|zlib"
   "sound;sound/ platform/[a-z0-9_]+\.h;"
-  "scores;scores/ resources/ platform/[a-z0-9_]+\.h platform/port/;"
-  "race;race/ sound/ util3d/d3dx_math\.h platform/[a-z0-9_]+\.h;"
-  "gfx;gfx/ util3d/ platform/[a-z0-9_]+\.h platform/port/;"
-  "render;render/ race/ gfx/ sound/ util3d/ platform/[a-z0-9_]+\.h platform/port/;"
-  "app;app/ render/ race/ gfx/ sound/ scores/ resources/ util3d/ platform/[a-z0-9_]+\.h platform/port/;"
+  "scores;scores/ resources/ language/ platform/[a-z0-9_]+\.h platform/port/;"
+  "race;race/ sound/ language/ util3d/d3dx_math\.h platform/[a-z0-9_]+\.h;"
+  "gfx;gfx/ util3d/ language/ platform/[a-z0-9_]+\.h platform/port/;"
+  "render;render/ race/ gfx/ sound/ util3d/ language/ platform/[a-z0-9_]+\.h platform/port/;"
+  "app;app/ render/ race/ gfx/ sound/ scores/ resources/ util3d/ language/ platform/[a-z0-9_]+\.h platform/port/;"
 )
 # The wrapped libraries, which no folder but its platform part may include.
 wrapped='^(SDL|imgui|backends/|fontconfig/|epoxy/|ft2build|freetype/|GL/|X11/)'
