@@ -352,14 +352,12 @@ HMENU RetitleMenu(HWND window, HINSTANCE instance) {
 
 void ApplySettings(Game& game) {
     const GameSettings& settings = game.settings;
-    if (game.languageApplied != settings.language) {
-        // Menus at once, dialogs at their next opening, read-outs at the next frame.
-        game.languageApplied = settings.language;
-        const std::string before = LanguageInUse();
-        if (UseLanguage(settings.language, LanguageFolder()) != before) {
-            RegisterGameResources();
-            if (IsWindow(game.shell.mainWindow)) game.shell.mainMenu = RetitleMenu(game.shell.mainWindow, game.shell.appInstance);
-        }
+    // Menus at once, dialogs at their next opening, read-outs at the next frame.
+    const std::string before = LanguageInUse();
+    if (UseLanguage(settings.language, LanguageFolder()) != before) {
+        RegisterGameResources();
+        if (IsWindow(game.shell.mainWindow))
+            game.shell.mainMenu = RetitleMenu(game.shell.mainWindow, game.shell.appInstance);
     }
     game.keyboard.bindings = settings.keys;
     game.graphics.readoutOutline = settings.outline;

@@ -6,7 +6,6 @@
 // folder is; tests build their own.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "app/draw_stats.h"
@@ -67,9 +66,6 @@ public:
     // changed since, and leaves the rest to what the file holds (another game
     // may have saved meanwhile).
     GameSettings savedSettings;
-    // The language setting the windows speak now; none before the first
-    // applying of the settings.
-    std::optional<std::string> languageApplied;
 
     // Saves the settings to their file (see SaveSettings); false when they
     // could not be saved. Without a file there is nothing to save.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <system_error>
 #include <unordered_map>
 
@@ -28,6 +30,9 @@ struct State {
     // Made texts, kept for the program's life: what Tr handed out stays valid
     // after a change of language. Keyed by language, code page and text.
     std::unordered_map<std::string, std::string> made;
+    // What UseLanguage was last asked (setting, folder): asked again, it
+    // has nothing to do.
+    std::optional<std::pair<std::string, std::string>> asked;
 };
 
 State& Shared() {
@@ -132,6 +137,11 @@ std::string DesktopLanguage(const std::function<const char*(const char*)>& envir
 }
 
 std::string UseLanguage(const std::string& language, const std::string& folder) {
+    {
+        State& s = Shared();
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.asked == std::make_pair(language, folder)) return s.language;
+    }
     const std::vector<std::string> available = LanguagesIn(folder);
     std::string chosen = language;
     if (chosen.empty() || !Has(available, chosen)) chosen = DesktopLanguage(std::getenv, available);
@@ -153,6 +163,7 @@ std::string UseLanguage(const std::string& language, const std::string& folder) 
         SetActiveCodePage(chosen == kGerman ? 1252 : CP_UTF8);
         s.language = chosen;
         s.folder = folder;
+        s.asked = std::make_pair(language, folder);
     }
     return chosen;
 }

@@ -55,7 +55,8 @@ std::string DesktopLanguage(const std::function<const char*(const char*)>& envir
 
 // Speaks `language` ("de", "en", ... or "" for the desktop's) with the
 // catalogues in `folder` from now on: the windows' code page follows.
-// Returns the language used.
+// Returns the language used; asked what it was last asked, it changes
+// nothing and looks at nothing.
 std::string UseLanguage(const std::string& language, const std::string& folder);
 
 // The folder of the catalogues the game uses, as UseLanguage was last given.

@@ -7,7 +7,6 @@
 
 #include "platform/core/win_core.h"
 #include "platform/core/win_text.h"
-#include "platform/port/code_page.h"
 #include "platform/dinput.h"
 
 namespace {

@@ -129,9 +129,7 @@ std::string WithoutMnemonic(std::string_view label) {
     return out;
 }
 
-UINT ActiveCodePage() { return activeCodePage.load(std::memory_order_relaxed); }
-
-UINT GetACP() { return ActiveCodePage(); }
+UINT GetACP() { return activeCodePage.load(std::memory_order_relaxed); }
 
 BOOL SetActiveCodePage(UINT codePage) {
     if (codePage != 1252 && codePage != CP_UTF8) return FALSE;
@@ -140,17 +138,13 @@ BOOL SetActiveCodePage(UINT codePage) {
 }
 
 std::string Utf8FromAnsi(std::string_view text) {
-    return ActiveCodePage() == CP_UTF8 ? std::string(text) : Utf8FromWindows1252(text);
+    return GetACP() == CP_UTF8 ? std::string(text) : Utf8FromWindows1252(text);
 }
 
 std::string AnsiFromUtf8(std::string_view text) {
-    return ActiveCodePage() == CP_UTF8 ? std::string(text) : Windows1252FromUtf8(text);
+    return GetACP() == CP_UTF8 ? std::string(text) : Windows1252FromUtf8(text);
 }
 
 std::string TextFromWindows1252(std::string_view text) {
-    return ActiveCodePage() == CP_UTF8 ? Utf8FromWindows1252(text) : std::string(text);
-}
-
-std::string Windows1252FromText(std::string_view text) {
-    return ActiveCodePage() == CP_UTF8 ? Windows1252FromUtf8(text) : std::string(text);
+    return GetACP() == CP_UTF8 ? Utf8FromWindows1252(text) : std::string(text);
 }

@@ -19,7 +19,6 @@ BOOL SetActiveCodePage(UINT codePage);
 // hold, where that is the page).
 std::string AnsiFromUtf8(std::string_view text);
 
-// Texts of the game's files (Windows-1252) to and from the active code page.
-// What Windows-1252 cannot hold becomes '?'.
+// Windows-1252 text (the game's files, the window system's key labels) in
+// the active code page.
 std::string TextFromWindows1252(std::string_view text);
-std::string Windows1252FromText(std::string_view text);

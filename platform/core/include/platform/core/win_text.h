@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win.h"
+#include "platform/port/code_page.h"
 
 // Every byte maps to a character; the five bytes the code page leaves
 // unassigned become the C1 control characters of the same number, so any byte
@@ -28,9 +28,6 @@ std::string UnixLineBreaks(std::string_view text);
 // "&&" stands for one '&'.
 std::string WithoutMnemonic(std::string_view label);
 
-// The interface's active code page: 1252 or CP_UTF8.
-UINT ActiveCodePage();
-
-// Between the active code page and UTF-8; in UTF-8 they pass as they are.
+// Text in the active code page as UTF-8 (AnsiFromUtf8, in code_page.h, is
+// the way back); in UTF-8 it passes as it is.
 std::string Utf8FromAnsi(std::string_view text);
-std::string AnsiFromUtf8(std::string_view text);
