@@ -107,7 +107,11 @@ std::string UsageText() {
         "es die Bestenliste jedes Spielers in $XDG_DATA_HOME/tarvik3d/high.dat\n"
         "(~/.local/share/tarvik3d/high.dat, wenn XDG_DATA_HOME nicht gesetzt ist).\n"
         "Die Einstellungen (Dialog Konfiguration) stehen in\n"
-        "$XDG_CONFIG_HOME/tarvik3d/settings.ini (~/.config/tarvik3d/settings.ini).\n");
+        "$XDG_CONFIG_HOME/tarvik3d/settings.ini (~/.config/tarvik3d/settings.ini).\n"
+        "\n"
+        "Die Sprache ist die des Desktops (LANGUAGE, LC_ALL, LC_MESSAGES, LANG),\n"
+        "Englisch, wo es keine \u00dcbersetzung gibt; language = de, en oder auto\n"
+        "unter [game] in settings.ini w\u00e4hlt sie fest.\n");
 }
 
 std::string VersionText() { return std::string("Tarvik 3D ") + TARVIK_VERSION + "\n"; }
