@@ -58,7 +58,7 @@ void ShowKey(HWND dialog, int action) {
 }
 
 void ShowPadButton(HWND dialog, int action) {
-    SetDlgItemTextA(dialog, IDC_PAD_BUTTON[action], PadButtonLabel(draft.settings.pad.buttons[action]).c_str());
+    SetDlgItemTextA(dialog, IDC_PAD_BUTTON[action], Tr(PadButtonLabel(draft.settings.pad.buttons[action]).c_str()));
 }
 
 void ShowVolume(HWND dialog) {
@@ -152,7 +152,7 @@ void TakeKey(HWND dialog, BYTE dik) {
     if (!IsDrivingKey(dik)) {
         const std::string use = FixedKeyUse(dik);
         Say(dialog, AskAgain(use.empty() ? Fill(Tr("\u201e%s\u201c kann nicht zum Fahren dienen."), name)
-                                         : Fill(Tr("\u201e%s\u201c ist fest vergeben (%s)."), name, TrAnsi(use))));
+                                         : Fill(Tr("\u201e%s\u201c ist fest vergeben (%s)."), name, Tr(use.c_str()))));
         return;
     }
     for (int other = 0; other < KEY_ACTION_COUNT; ++other) {
@@ -175,7 +175,7 @@ void TakePadButton(HWND dialog, int button) {
     for (int other = 0; button != kNoPadButton && other < PAD_ACTION_COUNT; ++other) {
         if (other != draft.action && draft.settings.pad.buttons[other] == button) {
             Say(dialog, AskAgain(Fill(Tr("\u201e%s\u201c ist schon mit \u201e%s\u201c belegt."),
-                                      TrAnsi(PadButtonLabel(button)), Tr(kPadActionLabels[other]))));
+                                      Tr(PadButtonLabel(button).c_str()), Tr(kPadActionLabels[other]))));
             return;
         }
     }
@@ -389,8 +389,9 @@ void ToggleFullScreen(Game& game) {
 bool SaveGameSettings(Game& game) {
     if (game.settingsFile.empty()) return true;
     if (game.SaveSettingsFile()) return true;
-    std::fprintf(stderr, "Tarvik 3D: Die Einstellungen \"%s\" konnten nicht gespeichert werden.\n",
-                 game.settingsFile.c_str());
+    std::fputs(Fill(TrUtf8("Tarvik 3D: Die Einstellungen \"%s\" konnten nicht gespeichert werden.\n"), game.settingsFile)
+                   .c_str(),
+               stderr);
     game.TellNotSaved(SavedFile::Settings, game.settingsFile, game.shell.mainWindow);
     return false;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/game.h"
+#include "language/language.h"
 #include "platform/win.h"
 
 void DrawStats::BeginFrame() { frameStart = ElapsedMillisecondsSinceStart(); }
@@ -14,10 +15,10 @@ void DrawStats::EndFrame() {
 
 std::string DrawStats::ReportText() const {
     unsigned perCall = frameCount ? totalTime / frameCount : 0;
-    char text[128];
-    std::snprintf(text, sizeof text, "Gesamtzeit:      %d ms\rAnzahl Aufrufe: %d\rZeit pro Aufruf: %d ms",
-                  int(totalTime), int(frameCount), int(perCall));
-    return text;
+    // One text per line: the box breaks its lines at '\r'.
+    return Fill(Tr("Gesamtzeit:      %s ms"), std::to_string(int(totalTime))) + "\r" +
+           Fill(Tr("Anzahl Aufrufe: %s"), std::to_string(int(frameCount))) + "\r" +
+           Fill(Tr("Zeit pro Aufruf: %s ms"), std::to_string(int(perCall)));
 }
 
 void DrawStats::ShowReport(Game& game) const {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "language/language.h"
+
 namespace {
 
 // The settings of the file, each problem with it told on the terminal.
@@ -40,8 +42,10 @@ void Game::TellNotSaved(SavedFile file, const std::string& path, HWND owner) {
     bool& told = notSavedTold[int(file)];
     if (told) return;
     told = true;
-    const std::string text = file == SavedFile::Highscores
-                                 ? "Die Bestenliste konnte nicht gespeichert werden; sie bleibt, wie sie war:\r" + path
-                                 : "Die Einstellungen gelten, konnten aber nicht gespeichert werden:\r" + path;
+    const std::string text =
+        std::string(file == SavedFile::Highscores
+                        ? Tr("Die Bestenliste konnte nicht gespeichert werden; sie bleibt, wie sie war:")
+                        : Tr("Die Einstellungen gelten, konnten aber nicht gespeichert werden:")) +
+        "\r" + path;
     MessageBoxA(owner, text.c_str(), shell.appTitle, MB_OK | MB_ICONEXCLAMATION);
 }

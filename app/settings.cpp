@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "language/language.h"
 #include "platform/dinput.h"
 #include "platform/win.h"
 #include "scores/file_save.h"
@@ -53,38 +54,43 @@ constexpr NamedKey kDrivingKeys[] = {
 struct FixedKey {
     BYTE dik;
     const char* fileName;
-    const char* use;  // Windows-1252
+    const char* use;  // German, translated where it is shown
 };
 
 // Keys the game or its window take as commands, which therefore cannot drive.
 constexpr FixedKey kFixedKeys[] = {
-    {DIK_ESCAPE, "Escape", "Beenden"},     {DIK_F1, "F1", "Neues Spiel"},
-    {DIK_F2, "F2", "Hupe"},                {DIK_F3, "F3", "Sound"},
-    {DIK_F4, "F4", "Pause"},               {DIK_F11, "F11", "Vollbild"},
-    {DIK_F10, "F10", "Men\xFCleiste"},
-    {DIK_RETURN, "Enter", "OK in den Dialogen, Vollbild mit Alt"},
-    {DIK_TAB, "Tab", "Dialoge"},           {DIK_LMENU, "LeftAlt", "Men\xFCleiste, Vollbild mit Alt+Eingabe"},
-    {DIK_RMENU, "RightAlt", "Men\xFCleiste, Vollbild mit Alt+Eingabe"},
+    {DIK_ESCAPE, "Escape", N_("Beenden")},
+    {DIK_F1, "F1", N_("Neues Spiel")},
+    {DIK_F2, "F2", N_("Hupe")},
+    {DIK_F3, "F3", N_("Sound")},
+    {DIK_F4, "F4", N_("Pause")},
+    {DIK_F11, "F11", N_("Vollbild")},
+    {DIK_F10, "F10", N_("Men\u00fcleiste")},
+    {DIK_RETURN, "Enter", N_("OK in den Dialogen, Vollbild mit Alt")},
+    {DIK_TAB, "Tab", N_("Dialoge")},
+    {DIK_LMENU, "LeftAlt", N_("Men\u00fcleiste, Vollbild mit Alt+Eingabe")},
+    {DIK_RMENU, "RightAlt", N_("Men\u00fcleiste, Vollbild mit Alt+Eingabe")},
 };
 
 struct NamedButton {
     int button;
     const char* fileName;
-    const char* label;  // Windows-1252
+    const char* label;  // German, translated where it is shown
 };
 
 constexpr NamedButton kPadButtons[] = {
-    {PAD_A, "A", "A"},
-    {PAD_B, "B", "B"},
-    {PAD_X, "X", "X"},
-    {PAD_Y, "Y", "Y"},
-    {PAD_BACK, "Back", "Back"},
-    {PAD_START, "Start", "Start"},
-    {PAD_LEFTSHOULDER, "LeftShoulder", "LB"},
-    {PAD_RIGHTSHOULDER, "RightShoulder", "RB"},
-    {PAD_LEFTSTICK, "LeftStick", "Linker Stick"},
-    {PAD_RIGHTSTICK, "RightStick", "Rechter Stick"},
-    {kNoPadButton, "none", "keine"},
+    // TRANSLATORS: the pad's buttons as they are printed on it.
+    {PAD_A, "A", N_("A")},
+    {PAD_B, "B", N_("B")},
+    {PAD_X, "X", N_("X")},
+    {PAD_Y, "Y", N_("Y")},
+    {PAD_BACK, "Back", N_("Back")},
+    {PAD_START, "Start", N_("Start")},
+    {PAD_LEFTSHOULDER, "LeftShoulder", N_("LB")},
+    {PAD_RIGHTSHOULDER, "RightShoulder", N_("RB")},
+    {PAD_LEFTSTICK, "LeftStick", N_("Linker Stick")},
+    {PAD_RIGHTSTICK, "RightStick", N_("Rechter Stick")},
+    {kNoPadButton, "none", N_("keine")},
 };
 
 const char* const kKeyActionNames[KEY_ACTION_COUNT] = {"accelerate", "brake", "left", "right", "start", "debug"};
@@ -103,7 +109,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 // The "„...“" the terminal lines quote with.
-std::string Quoted(const std::string& text) { return "\u201e" + text + "\u201c"; }
+std::string Quoted(const std::string& text) { return Fill(TrUtf8("\u201e%s\u201c"), text); }
 
 bool ParseBool(const std::string& value, bool* result) {
     const std::string v = Lower(value);
@@ -438,7 +444,7 @@ bool IsAssignablePadButton(int input) {
 std::string PadButtonLabel(int button) {
     for (const NamedButton& b : kPadButtons)
         if (b.button == button) return b.label;
-    return "keine";
+    return N_("keine");
 }
 
 GameSettings ParseSettings(const std::string& text, const std::string& where, std::vector<std::string>* problems) {
@@ -451,7 +457,7 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
     int lightLine = 0;
     std::string lightText;
     auto problem = [&](const std::string& what) {
-        if (problems) problems->push_back("Tarvik 3D: " + where + ", Zeile " + std::to_string(lineNumber) + ": " + what);
+        if (problems) problems->push_back(Fill(TrUtf8("Tarvik 3D: %s, Zeile %s: %s"), where, std::to_string(lineNumber), what));
     };
     std::size_t at = 0;
     while (at <= text.size()) {
@@ -465,21 +471,21 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
             section = line.back() == ']' ? Lower(Trimmed(line.substr(1, line.size() - 2))) : "?";
             if (section != "keyboard" && section != "gamepad" && section != "display" && section != "game" &&
                 section != "sound" && section != "lighting") {
-                problem(Quoted(line) + " ist kein Abschnitt der Einstellungen; er wird \u00fcbergangen.");
+                problem(Fill(TrUtf8("%s ist kein Abschnitt der Einstellungen; er wird \u00fcbergangen."), Quoted(line)));
                 section = "?";
             }
             continue;
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) {
-            problem(Quoted(line) + " ist keine Einstellung (Name = Wert); die Zeile wird \u00fcbergangen.");
+            problem(Fill(TrUtf8("%s ist keine Einstellung (Name = Wert); die Zeile wird \u00fcbergangen."), Quoted(line)));
             continue;
         }
         if (section == "?") continue;  // told once, at the section
         const std::string name = Lower(Trimmed(line.substr(0, equals)));
         const std::string value = Trimmed(line.substr(equals + 1));
         auto useDefault = [&](const std::string& why, const std::string& fallback) {
-            problem(Quoted(line) + ": " + why + "; es gilt " + Quoted(fallback) + ".");
+            problem(Fill(TrUtf8("%s: %s; es gilt %s."), Quoted(line), why, Quoted(fallback)));
         };
 
         bool known = false;
@@ -490,10 +496,11 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
                 const BYTE fallback = KeyOf(defaults.keys, KeyAction(a));
                 const BYTE dik = KeyOfFileName(value);
                 if (dik == 0) {
-                    useDefault(Quoted(value) + " ist keine Taste", KeyFileName(fallback));
+                    useDefault(Fill(TrUtf8("%s ist keine Taste"), Quoted(value)), KeyFileName(fallback));
                     KeyOf(settings.keys, KeyAction(a)) = fallback;
                 } else if (!IsDrivingKey(dik)) {
-                    useDefault(Quoted(value) + " ist fest vergeben (" + FixedKeyUse(dik) + ")", KeyFileName(fallback));
+                    useDefault(Fill(TrUtf8("%s ist fest vergeben (%s)"), Quoted(value), TrUtf8(FixedKeyUse(dik).c_str())),
+                               KeyFileName(fallback));
                     KeyOf(settings.keys, KeyAction(a)) = fallback;
                 } else {
                     KeyOf(settings.keys, KeyAction(a)) = dik;
@@ -503,7 +510,7 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
             if (name == "enabled") {
                 known = true;
                 if (!ParseBool(value, &settings.pad.enabled)) {
-                    useDefault("weder yes noch no", BoolText(defaults.pad.enabled));
+                    useDefault(TrUtf8("weder yes noch no"), BoolText(defaults.pad.enabled));
                     settings.pad.enabled = defaults.pad.enabled;
                 }
             }
@@ -514,7 +521,7 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
                 if (PadButtonOfFileName(value, &button)) {
                     settings.pad.buttons[a] = button;
                 } else {
-                    useDefault(Quoted(value) + " ist keine Taste des Gamepads",
+                    useDefault(Fill(TrUtf8("%s ist keine Taste des Gamepads"), Quoted(value)),
                                PadButtonFileName(defaults.pad.buttons[a]));
                     settings.pad.buttons[a] = defaults.pad.buttons[a];
                 }
@@ -522,19 +529,19 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
         } else if (section == "display" && name == "fullscreen") {
             known = true;
             if (!ParseBool(value, &settings.fullScreen)) {
-                useDefault("weder yes noch no", BoolText(defaults.fullScreen));
+                useDefault(TrUtf8("weder yes noch no"), BoolText(defaults.fullScreen));
                 settings.fullScreen = defaults.fullScreen;
             }
         } else if (section == "display" && name == "smooth") {
             known = true;
             if (!ParseBool(value, &settings.smoothFrames)) {
-                useDefault("weder yes noch no", BoolText(defaults.smoothFrames));
+                useDefault(TrUtf8("weder yes noch no"), BoolText(defaults.smoothFrames));
                 settings.smoothFrames = defaults.smoothFrames;
             }
         } else if (section == "display" && name == "frame_limit") {
             known = true;
             if (!ParseFrameLimit(value, &settings.frameLimit)) {
-                useDefault("weder display noch none noch 30, 60, 120 oder 144", FrameLimitText(defaults.frameLimit));
+                useDefault(TrUtf8("weder display noch none noch 30, 60, 120 oder 144"), FrameLimitText(defaults.frameLimit));
                 settings.frameLimit = defaults.frameLimit;
             }
         } else if (section == "display" && name == "outline") {
@@ -545,19 +552,19 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
             if (found != std::end(kOutlines)) {
                 settings.outline = found->outline;
             } else {
-                useDefault("weder auto noch always noch never", OutlineText(defaults.outline));
+                useDefault(TrUtf8("weder auto noch always noch never"), OutlineText(defaults.outline));
                 settings.outline = defaults.outline;
             }
         } else if (section == "game" && name == "pause_in_background") {
             known = true;
             if (!ParseBool(value, &settings.pauseInBackground)) {
-                useDefault("weder yes noch no", BoolText(defaults.pauseInBackground));
+                useDefault(TrUtf8("weder yes noch no"), BoolText(defaults.pauseInBackground));
                 settings.pauseInBackground = defaults.pauseInBackground;
             }
         } else if (section == "game" && name == "language") {
             known = true;
             if (!ParseLanguage(value, &settings.language)) {
-                useDefault("weder auto noch ein Sprachk\u00fcrzel (de, en, pt_BR)", LanguageText(defaults.language));
+                useDefault(TrUtf8("weder auto noch ein Sprachk\u00fcrzel (de, en, pt_BR)"), LanguageText(defaults.language));
                 settings.language = defaults.language;
             }
         } else if (section == "lighting" && (name == "directional" || name == "headlight")) {
@@ -569,7 +576,7 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
                 lightLine = lineNumber;
                 lightText = line;
             } else {
-                problem(Quoted(line) + ": keine ganze Zahl von 0 bis 255; es gelten die Lichter des Spiels.");
+                problem(Fill(TrUtf8("%s: keine ganze Zahl von 0 bis 255; es gelten die Lichter des Spiels."), Quoted(line)));
                 lightLevelBad = true;
             }
         } else if (section == "lighting" && (name == "fields" || name == "car")) {
@@ -579,25 +586,29 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
             bool& set = fields ? lighting.fields : lighting.car;
             set = ParseReflection(value, fields ? lighting.fieldsReflection : lighting.carReflection);
             if (!set)
-                problem(Quoted(line) +
-                        ": nicht drei ganze Zahlen von 0 bis 255; es gelten die Werte der Modelle.");
+                problem(Fill(TrUtf8("%s: nicht drei ganze Zahlen von 0 bis 255; es gelten die Werte der Modelle."),
+                             Quoted(line)));
         } else if (section == "sound" && name == "volume") {
             known = true;
             if (!ParseVolume(value, &settings.volume)) {
-                useDefault("keine ganze Zahl von 0 bis 100", std::to_string(defaults.volume));
+                useDefault(TrUtf8("keine ganze Zahl von 0 bis 100"), std::to_string(defaults.volume));
                 settings.volume = defaults.volume;
             }
         }
         if (!known) {
-            problem(Quoted(line) + " ist keine Einstellung" + (section.empty() ? "" : " im Abschnitt [" + section + "]") +
-                    "; die Zeile wird \u00fcbergangen.");
+            problem(section.empty()
+                        ? Fill(TrUtf8("%s ist keine Einstellung; die Zeile wird \u00fcbergangen."), Quoted(line))
+                        : Fill(TrUtf8("%s ist keine Einstellung im Abschnitt [%s]; die Zeile wird \u00fcbergangen."),
+                               Quoted(line), section));
         }
     }
     LightingSettings& lighting = settings.lighting;
     lighting.lights = directionalRead && headlightRead && !lightLevelBad;
     if (directionalRead != headlightRead && !lightLevelBad && problems)
-        problems->push_back("Tarvik 3D: " + where + ", Zeile " + std::to_string(lightLine) + ": " + Quoted(lightText) +
-                            ": directional und headlight gelten nur zusammen; es gelten die Lichter des Spiels.");
+        problems->push_back(Fill(TrUtf8("Tarvik 3D: %s, Zeile %s: %s"), where, std::to_string(lightLine),
+                                 Fill(TrUtf8("%s: directional und headlight gelten nur zusammen; es gelten die Lichter "
+                                             "des Spiels."),
+                                      Quoted(lightText))));
     if (!lighting.lights) {
         lighting.directional = defaults.lighting.directional;
         lighting.headlight = defaults.lighting.headlight;
@@ -658,15 +669,15 @@ std::string FormatSettings(const GameSettings& settings) {
 GameSettings LoadSettings(const std::string& path, std::vector<std::string>* problems) {
     if (path.empty()) return GameSettings();
     auto unusable = [&](const std::string& why) {
-        if (problems) problems->push_back("Tarvik 3D: " + path + " " + why + "; es gelten die Vorgaben.");
+        if (problems) problems->push_back(Fill(TrUtf8("Tarvik 3D: %s %s; es gelten die Vorgaben."), path, why));
         return GameSettings();
     };
     std::string text;
     switch (ReadSettingsText(path, &text)) {
         case SettingsText::Missing: return GameSettings();
-        case SettingsText::Unreadable: return unusable("l\u00e4sst sich nicht lesen");
-        case SettingsText::NoFile: return unusable("ist keine Datei");
-        case SettingsText::TooLarge: return unusable("ist zu gro\u00df f\u00fcr Einstellungen");
+        case SettingsText::Unreadable: return unusable(TrUtf8("l\u00e4sst sich nicht lesen"));
+        case SettingsText::NoFile: return unusable(TrUtf8("ist keine Datei"));
+        case SettingsText::TooLarge: return unusable(TrUtf8("ist zu gro\u00df f\u00fcr Einstellungen"));
         case SettingsText::Read: break;
     }
     return ParseSettings(text, path, problems);

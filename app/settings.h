@@ -79,8 +79,9 @@ BYTE KeyOf(const KeyBindings& keys, KeyAction action);
 // commands (Esc, F1 to F4, F10, F11), the dialog keys (Enter, Tab), Alt
 // (alone it opens the menu bar, Alt+Enter is full screen) and the system's keys.
 bool IsDrivingKey(BYTE dik);
-// The command a key is fixed to, in German, for the keys that may not drive
-// because of it (e.g. "Neues Spiel" for F1); empty for others.
+// The command a key is fixed to, for the keys that may not drive because of
+// it (e.g. "Neues Spiel" for F1), as the German key of its translation;
+// empty for others.
 std::string FixedKeyUse(BYTE dik);
 // A key's name in the file (its place on a US keyboard, e.g. "Up", "W",
 // "Numpad8"), and back; 0 for a name that is no key.
@@ -93,7 +94,7 @@ bool PadButtonOfFileName(const std::string& name, int* button);
 // The buttons that may be given to an action: the face buttons, Back, Start,
 // the shoulders and the sticks pressed in.
 bool IsAssignablePadButton(int input);
-// A pad button's name in the dialog (Windows-1252).
+// A pad button's name in the dialog, as the German key of its translation.
 std::string PadButtonLabel(int button);
 
 // The settings a text holds; each problem adds one line (German) naming the

@@ -10,6 +10,7 @@
 #include "app/game.h"
 #include "app/lighting_dialog.h"
 #include "app/window_keys.h"
+#include "language/language.h"
 #include "render/mesh_model.h"
 #include "resources/resource.h"
 #include "scores/highscore_dialog_procs.h"
@@ -137,11 +138,11 @@ bool StartUp(HINSTANCE instance, int showCommand) {
     TraceStep("window");
 
     if (!game.race.InitGame()) {
-        MessageBoxA(window, "Direct3d konnte nicht initialisiert werden", shell.appTitle, kStartUpMessageStyle);
+        MessageBoxA(window, Tr("Direct3d konnte nicht initialisiert werden"), shell.appTitle, kStartUpMessageStyle);
         return false;
     }
     if (!game.keyboard.Create(shell.appInstance, window)) {
-        MessageBoxA(window, "DInput Fehler : InitAll", shell.appTitle, kStartUpMessageStyle);
+        MessageBoxA(window, Tr("DInput Fehler : InitAll"), shell.appTitle, kStartUpMessageStyle);
         return false;
     }
     TraceStep("keyboard");
@@ -150,9 +151,9 @@ bool StartUp(HINSTANCE instance, int showCommand) {
     if (sounds == DSERR_NODRIVER && !game.sounds.manager.device) {
         // No sound device at all: the game plays without its sounds, which
         // every sound call takes in its stride (they have no buffer to play).
-        std::fputs("Tarvik 3D: Kein Soundger\u00e4t gefunden; das Spiel l\u00e4uft ohne Ton.\n", stderr);
+        std::fputs(TrUtf8("Tarvik 3D: Kein Soundger\u00e4t gefunden; das Spiel l\u00e4uft ohne Ton.\n"), stderr);
     } else if (sounds < 0) {
-        MessageBoxA(window, "Fehler beim Initialisieren der Sounds", shell.appTitle, kStartUpMessageStyle);
+        MessageBoxA(window, Tr("Fehler beim Initialisieren der Sounds"), shell.appTitle, kStartUpMessageStyle);
         return false;
     }
     TraceStep("sounds");
@@ -375,7 +376,7 @@ INT_PTR InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         // No opener on this desktop, or it failed: the player gets the
         // address to open by hand. The dialog stays open either way.
         if (reinterpret_cast<INT_PTR>(opened) <= 32) {
-            const std::string text = "Die Seite konnte nicht ge\xF6" "ffnet werden.\nDie Adresse zum Kopieren:\n" + address;
+            const std::string text = Fill(Tr("Die Seite konnte nicht ge\u00f6ffnet werden.\nDie Adresse zum Kopieren:\n%s"), address);
             MessageBoxA(dialog, text.c_str(), CurrentGame().shell.appTitle, MB_OK | MB_ICONEXCLAMATION);
         }
         return TRUE;

@@ -27,11 +27,14 @@ public:
 // Replaces the lines on show with those of `page` (0 to 7); other pages show none.
 void BuildCreditsPage(CreditLines& lines, int page);
 
-// The texts of a credits page, null where the page has none.
+// The texts of a credits page, null where the page has none: the keys of
+// their translations, but for a second line that is a name, shown as it is
+// in every language.
 struct CreditPage {
     const char* firstLine;
     float firstX, firstY, firstZ;
     const char* secondLine;
     float secondX, secondY, secondZ;
+    bool secondLineIsName;
 };
 const CreditPage* FindCreditPage(int page);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gfx/credits.h"
+#include "language/language.h"
 #include "platform/win.h"
 #include "platform/port/step_trace.h"
 
@@ -56,17 +57,17 @@ bool GraphicsDevice::Create() {
     D3DDEVTYPE type = D3DDEVTYPE_HAL;
     D3DCAPS8 caps{};
     if (FAILED(direct3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
-        MessageBoxA(window, "Kein HAL-Device - das wird langsam!", title_, kMessageStyle);
+        MessageBoxA(window, Tr("Kein HAL-Device - das wird langsam!"), title_, kMessageStyle);
         type = D3DDEVTYPE_REF;
     }
 
     if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, type, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                       &presentParams, &device))) {
-        MessageBoxA(window, "Kein HARDWARE-VERTEX-PROCESSING - das wird superlangsam!", title_,
+        MessageBoxA(window, Tr("Kein HARDWARE-VERTEX-PROCESSING - das wird superlangsam!"), title_,
                     kMessageStyle);
         if (FAILED(direct3d->CreateDevice(D3DADAPTER_DEFAULT, type, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
                                           &presentParams, &device))) {
-            MessageBoxA(window, "Kein SOFTWARE-VERTEX-PROCESSING - da stimmt was nicht!", title_,
+            MessageBoxA(window, Tr("Kein SOFTWARE-VERTEX-PROCESSING - da stimmt was nicht!"), title_,
                         kMessageStyle);
             device = nullptr;
             return false;

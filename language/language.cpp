@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/port/code_page.h"
+#include "platform/port/port_texts.h"
 
 // gettext's count of catalogue changes: raised, it forgets the translations
 // it looked up under the language before.
@@ -161,6 +162,7 @@ std::string UseLanguage(const std::string& language, const std::string& folder) 
             ++_nl_msg_cat_cntr;
         }
         SetActiveCodePage(chosen == kGerman ? 1252 : CP_UTF8);
+        SetPortTranslators(Tr, TrUtf8);
         s.language = chosen;
         s.folder = folder;
         s.asked = std::make_pair(language, folder);

@@ -8,10 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sources() {
-  # The game's folders, and the platform's key names (the Konfiguration
-  # dialog shows them).
+  # The game's folders, the platform's key names (the Konfiguration dialog
+  # shows them) and the port's own few texts.
   find app gfx language race render resources scores sound -name '*.cpp' -o -name '*.h' | LC_ALL=C sort
   echo platform/core/key_names.cpp
+  grep -rl --include='*.cpp' -e 'PortText(' -e 'PortTerminalText(' platform | LC_ALL=C sort
 }
 
 pot=$(mktemp)
@@ -20,7 +21,7 @@ trap 'rm -f "$pot" "$pot".*' EXIT
 # arguments are translated as they are registered.
 # The resource script's empty texts are no texts: xgettext's warning on them is dropped.
 sources | xgettext --files-from=- --from-code=UTF-8 --language=C++ --sort-by-file --add-location=file --add-comments=TRANSLATORS: \
-  --keyword= --keyword=Tr --keyword=TrUtf8 --keyword=N_ --keyword=KeyText \
+  --keyword= --keyword=Tr --keyword=TrUtf8 --keyword=N_ --keyword=KeyText --keyword=PortText --keyword=PortTerminalText \
   --keyword=Item:3 --keyword=Dialog:2 --keyword=Command:1 --keyword=Popup:1 \
   --package-name="Tarvik 3D" --msgid-bugs-address="https://tarvik3d.github.io/" --copyright-holder="" \
   --output="$pot" 2>"$pot.log" || { cat "$pot.log" >&2; exit 1; }

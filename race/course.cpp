@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
+
+#include "language/language.h"
 
 int TruncToInt(float value) {
     if (std::isnan(value)) return 0;
@@ -73,10 +76,11 @@ void Course::Load(int rowCount, int columnCount) {
     if (!file) {
         // Without its course the game still runs: every field stays wood, which
         // a player notices at once, and the reason is on the terminal.
-        std::fprintf(stderr,
-                     "Tarvik 3D: Die Strecke \"%s\" fehlt oder ist nicht lesbar; gefahren wird auf einer Strecke "
-                     "nur aus Holz.\n",
-                     fileName_.c_str());
+        std::fputs(Fill(TrUtf8("Tarvik 3D: Die Strecke \"%s\" fehlt oder ist nicht lesbar; gefahren wird auf einer "
+                               "Strecke nur aus Holz.\n"),
+                        fileName_)
+                       .c_str(),
+                   stderr);
         fileRead = false;
         return;
     }
@@ -96,10 +100,11 @@ void Course::Load(int rowCount, int columnCount) {
     }
     std::fclose(file);
     if (unknown > 0)
-        std::fprintf(stderr,
-                     "Tarvik 3D: %d Felder in \"%s\" haben keine bekannte Art (0 bis 5); sie werden nicht "
-                     "gezeichnet und wie Holz befahren.\n",
-                     unknown, fileName_.c_str());
+        std::fputs(Fill(TrUtf8("Tarvik 3D: %s Felder in \"%s\" haben keine bekannte Art (0 bis 5); sie werden "
+                               "nicht gezeichnet und wie Holz befahren.\n"),
+                        std::to_string(unknown), fileName_)
+                       .c_str(),
+                   stderr);
 }
 
 FieldType Course::FieldAt(int column, int row) const {

@@ -1,10 +1,11 @@
 #include "race/keyboard.h"
 
+#include "language/language.h"
 #include "platform/dinput.h"
 #include "platform/win.h"
 
 namespace {
-void Report(HWND window, const char* text) { MessageBoxA(window, text, "Tarvik 3D", MB_OK); }
+void Report(HWND window, const char* text) { MessageBoxA(window, Tr(text), "Tarvik 3D", MB_OK); }
 }  // namespace
 
 Keyboard::~Keyboard() {
@@ -17,24 +18,24 @@ bool Keyboard::Create(HINSTANCE instance, HWND window) {
     if (FAILED(DirectInput8Create(instance, DIRECTINPUT_VERSION, IID_IDirectInput8A,
                                   reinterpret_cast<void**>(&directInput), nullptr))) {
         directInput = nullptr;
-        Report(window, "DIput Fehler: DInput_CreateEx()");
+        Report(window, N_("DIput Fehler: DInput_CreateEx()"));
         return false;
     }
     if (FAILED(directInput->CreateDevice(GUID_SysKeyboard, &device, nullptr))) {
         device = nullptr;
-        Report(window, "DInput Fehler: Keyboard()");
+        Report(window, N_("DInput Fehler: Keyboard()"));
         return false;
     }
     if (FAILED(device->SetDataFormat(&c_dfDIKeyboard))) {
-        Report(window, "DInput Fehler: SetDFormat()");
+        Report(window, N_("DInput Fehler: SetDFormat()"));
         return false;
     }
     if (FAILED(device->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND))) {
-        Report(window, "DInput Fehler: SetCoop()");
+        Report(window, N_("DInput Fehler: SetCoop()"));
         return false;
     }
     if (FAILED(device->Acquire())) {
-        Report(window, "DInput Fehler: KB: Acquire()");
+        Report(window, N_("DInput Fehler: KB: Acquire()"));
         return false;
     }
     return true;
@@ -47,7 +48,7 @@ bool Keyboard::ReadState(HWND window) {
         readFailureShown_ = false;
         return true;
     }
-    const char* message = "DI Fehler : InvalidParam() ";
+    const char* message = N_("DI Fehler : InvalidParam() ");
     // A keyboard lost for longer than one read stays unacquired, and only
     // acquiring it again brings it back once it is there again; without that
     // the game would go on with the last keys for good.
@@ -57,7 +58,7 @@ bool Keyboard::ReadState(HWND window) {
             readFailureShown_ = false;
             return true;
         }
-        message = "DInput Fehler Kb: GetState() ";
+        message = N_("DInput Fehler Kb: GetState() ");
     }
     // Shown once per run of failures; the ticks go on with the last keys read.
     if (!readFailureShown_) {

@@ -1,5 +1,6 @@
 // Saving a small file so that an interrupted save never loses the old one.
 #include "scores/file_save.h"
+#include "language/language.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -183,10 +184,11 @@ SaveLock::SaveLock(const std::string& path, std::chrono::milliseconds wait) : lo
         if (locked && Clock::now() < giveUp) continue;
         // A file system without locks saves as it always did, without a word.
         if (busy || locked)
-            std::fprintf(stderr,
-                         "Tarvik 3D: \"%s\" bleibt von einem anderen Spiel gesperrt; es wird ohne die Sperre "
-                         "gespeichert.\n",
-                         lockFile_.c_str());
+            std::fputs(Fill(TrUtf8("Tarvik 3D: \"%s\" bleibt von einem anderen Spiel gesperrt; es wird ohne die "
+                                   "Sperre gespeichert.\n"),
+                            lockFile_)
+                           .c_str(),
+                       stderr);
         return;
     }
 }

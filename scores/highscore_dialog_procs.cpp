@@ -1,6 +1,11 @@
 #include "scores/highscore_dialog_procs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "language/language.h"
+#include "platform/port/code_page.h"
 
 #include "platform/port/edit_refusal.h"
 #include "resources/resource.h"
@@ -10,7 +15,7 @@ namespace {
 // is open at a time.
 char* nameBuffer = nullptr;
 
-const char* const kRefusedLetter = "Dieses Zeichen kann die Bestenliste nicht speichern";
+const char* const kRefusedLetter = N_("Dieses Zeichen kann die Bestenliste nicht speichern");
 }  // namespace
 
 INT_PTR HighscoreListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -18,11 +23,12 @@ INT_PTR HighscoreListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         const auto* table = reinterpret_cast<const HighscoreTable*>(lParam);
         if (table) {
             for (int place = 0; place < HighscoreTable::RowCount; ++place) {
-                std::string time = FormatFixed(double(table->rows[place].time), 3, 12) + " sec";
+                const std::string time = Fill(Tr("%s sec"), FormatFixed(double(table->rows[place].time), 3, 12));
                 SetDlgItemTextA(dialog, IDC_TIME_PLACE[place], time.c_str());
             }
+            // The names are kept in Windows-1252, whatever the windows speak.
             for (int place = 0; place < HighscoreTable::RowCount; ++place)
-                SetDlgItemTextA(dialog, IDC_NAME_PLACE[place], table->rows[place].name);
+                SetDlgItemTextA(dialog, IDC_NAME_PLACE[place], TextFromWindows1252(table->rows[place].name).c_str());
         }
         return TRUE;
     }
@@ -40,12 +46,22 @@ INT_PTR NameEntryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     // A letter the table cannot keep is not typed; the player is told why
     // rather than left to wonder where it went.
     if (message == WM_COMMAND && LOWORD(wParam) == IDC_NAME_ENTRY && HIWORD(wParam) == EN_REFUSEDCHAR) {
-        SetDlgItemTextA(dialog, IDC_NAME_REFUSED, kRefusedLetter);
+        SetDlgItemTextA(dialog, IDC_NAME_REFUSED, Tr(kRefusedLetter));
         return TRUE;
     }
     // The entry cannot be cancelled: only OK (or Enter) ends it.
     if (message == WM_COMMAND && wParam == IDOK) {
-        if (nameBuffer) GetDlgItemTextA(dialog, IDC_NAME_ENTRY, nameBuffer, 256);
+        if (nameBuffer) {
+            // The field refuses what Windows-1252 cannot hold, so the name
+            // reaches the table whole; in UTF-8 it may take more bytes than
+            // it will in the table.
+            char typed[256 * 4] = {};
+            GetDlgItemTextA(dialog, IDC_NAME_ENTRY, typed, sizeof typed);
+            const std::string name = Windows1252FromText(typed);
+            const size_t kept = std::min<size_t>(name.size(), 255);
+            std::memcpy(nameBuffer, name.data(), kept);
+            nameBuffer[kept] = '\0';
+        }
         EndDialog(dialog, 1);
     }
     return FALSE;

@@ -1,6 +1,7 @@
 #include "scores/highscore_table.h"
 
 #include "scores/file_save.h"
+#include "language/language.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -276,9 +277,8 @@ std::string FormatFixed(double value, int precision, int width) {
 }
 
 std::string CongratulationText(float seconds, int place) {
-    return "Gl\xFC"
-           "ckwunsch, du hast mit " +
-           FormatFixed(seconds, 3, 12) + " sec. den " + std::to_string(place) + ". Platz  erreicht!";
+    return Fill(Tr("Gl\u00fcckwunsch, du hast mit %s sec. den %s. Platz  erreicht!"), FormatFixed(seconds, 3, 12),
+                std::to_string(place));
 }
 
 HighscoreTable::HighscoreTable(std::string file, std::string installed)
@@ -291,10 +291,11 @@ HighscoreTable::~HighscoreTable() {
     // The window is gone by now; the terminal is the one place left to say
     // that a new entry did not reach the file, besides what the game does.
     if (!Save()) {
-        std::fprintf(stderr,
-                     "Tarvik 3D: Die Bestenliste \"%s\" konnte nicht gespeichert werden; die Datei bleibt, wie "
-                     "sie war.\n",
-                     fileName.c_str());
+        std::fputs(Fill(TrUtf8("Tarvik 3D: Die Bestenliste \"%s\" konnte nicht gespeichert werden; die Datei "
+                               "bleibt, wie sie war.\n"),
+                        fileName)
+                       .c_str(),
+                   stderr);
         if (saveFailed) saveFailed(fileName);
     }
 }

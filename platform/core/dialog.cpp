@@ -8,6 +8,7 @@
 
 #include "platform/core/win_core.h"
 #include "platform/port/edit_refusal.h"
+#include "platform/port/port_texts.h"
 
 namespace {
 
@@ -689,7 +690,7 @@ int RunMessageBoxDialog(HWND owner, const std::string& text, const std::string& 
     DialogItemTemplate ok;
     ok.id = IDOK;
     ok.className = "button";
-    ok.text = "OK";
+    ok.text = PortText("OK");
     ok.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
     tmpl.items = {body, ok};
     return static_cast<int>(RunModal(tmpl, owner, MessageBoxProc, 0, true, type));

@@ -148,3 +148,7 @@ std::string AnsiFromUtf8(std::string_view text) {
 std::string TextFromWindows1252(std::string_view text) {
     return GetACP() == CP_UTF8 ? Utf8FromWindows1252(text) : std::string(text);
 }
+
+std::string Windows1252FromText(std::string_view text) {
+    return GetACP() == CP_UTF8 ? Windows1252FromUtf8(text) : std::string(text);
+}

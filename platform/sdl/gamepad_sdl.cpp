@@ -8,6 +8,7 @@
 
 #include "platform/core/lasting.h"
 #include "platform/port/gamepad.h"
+#include "platform/port/port_texts.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ private:
         if (started_) return true;
         if (failed_) return false;
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-            std::fprintf(stderr, "Tarvik 3D: Gamepads nicht verf\u00fcgbar: %s\n", SDL_GetError());
+            std::fprintf(stderr, PortTerminalText("Tarvik 3D: Gamepads nicht verf\u00fcgbar: %s\n"), SDL_GetError());
             failed_ = true;
             return false;
         }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/core/lasting.h"
+#include "platform/port/port_texts.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ bool SetSdlFullScreen(WindowObject& w, bool fullScreen) {
     auto* window = static_cast<SDL_Window*>(w.native);
     if (!window) return false;
     if (!Switch(window, fullScreen)) {
-        std::fprintf(stderr, "Tarvik 3D: Vollbild nicht m\u00f6glich: %s\n", SDL_GetError());
+        std::fprintf(stderr, PortTerminalText("Tarvik 3D: Vollbild nicht m\u00f6glich: %s\n"), SDL_GetError());
         return false;
     }
     if (w.visible && !w.minimized) {

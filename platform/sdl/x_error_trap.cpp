@@ -10,6 +10,7 @@
 
 #include "platform/core/lasting.h"
 #include "platform/sdl/native_window.h"
+#include "platform/port/port_texts.h"
 
 namespace {
 
@@ -80,5 +81,6 @@ void XErrorTrap::Report() const {
     std::lock_guard<std::mutex> guard(t.firstLock);
     if (t.reported || errorsHere == start_) return;
     t.reported = true;
-    std::fprintf(stderr, "Tarvik 3D: OpenGL l\u00e4sst sich nicht einrichten (X-Fehler: %s).\n", t.first.c_str());
+    std::fprintf(stderr, PortTerminalText("Tarvik 3D: OpenGL l\u00e4sst sich nicht einrichten (X-Fehler: %s).\n"),
+                 t.first.c_str());
 }

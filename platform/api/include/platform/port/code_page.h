@@ -22,3 +22,7 @@ std::string AnsiFromUtf8(std::string_view text);
 // Windows-1252 text (the game's files, the window system's key labels) in
 // the active code page.
 std::string TextFromWindows1252(std::string_view text);
+
+// Text in the active code page as Windows-1252, for the game's files ('?'
+// for what that code page cannot hold): the way back of TextFromWindows1252.
+std::string Windows1252FromText(std::string_view text);
