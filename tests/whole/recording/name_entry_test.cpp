@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "language/language.h"
 #include "platform/dinput.h"
 #include "resources/resource.h"
 #include "tests/support/autopilot.h"
@@ -19,6 +20,7 @@ struct Entered {
     std::string lineAtStart;
     std::string field;            // the field as typed, Windows-1252
     std::string firstRow;         // high.dat's first line
+    std::string listed;           // the first name in the highscore list after the entry
 };
 
 // A whole game: a lap with the autopilot, then Esc; `typed` goes into the name
@@ -34,6 +36,10 @@ Entered EnterName(const std::string& typed) {
         d.TypeUtf8(IDC_NAME_ENTRY, typed);
         out.lineAfterTyping = d.ItemText(IDC_NAME_REFUSED);
         out.field = d.ItemText(IDC_NAME_ENTRY);
+        d.Click(IDOK);
+    });
+    session.platform.OnDialog(IDD_HIGHSCORE_LIST, [&](DialogDriver& d) {
+        if (out.listed.empty()) out.listed = d.ItemText(IDC_NAME_PLACE1);
         d.Click(IDOK);
     });
     EXPECT_TRUE(session.Start());
@@ -81,6 +87,24 @@ TEST(NameEntry, LettersTheTableCannotKeepAreRefusedWithALineThatSaysWhy) {
         ASSERT_NE(comma, std::string::npos) << e.firstRow;
         EXPECT_EQ(e.firstRow.substr(comma + 1), c.stored + "\r");
     }
+}
+
+// In a language other than German the windows speak UTF-8, but the table
+// keeps Windows-1252: the name is converted on its way in and out.
+TEST(NameEntry, InEnglishTheNameIsKeptInWindows1252AndShownAsTyped) {
+    const std::string catalogues = std::string(TARVIK_BINARY_DIR) + "/locale";
+    ASSERT_EQ(UseLanguage(kEnglish, catalogues), kEnglish);
+    struct German {
+        std::string folder;
+        ~German() { UseLanguage(kGerman, folder); }
+    } restore{catalogues};
+    const Entered e = EnterName("Ärger Ł");
+    EXPECT_EQ(e.lineAfterTyping, "The highscore table cannot store this character");
+    EXPECT_EQ(e.field, "Ärger ");
+    EXPECT_EQ(e.listed, "Ärger ");
+    const std::size_t comma = e.firstRow.find(',');
+    ASSERT_NE(comma, std::string::npos) << e.firstRow;
+    EXPECT_EQ(e.firstRow.substr(comma + 1), "\xC4rger \r");
 }
 
 }  // namespace
