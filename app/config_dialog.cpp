@@ -1,5 +1,6 @@
 #include "app/config_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -89,6 +90,29 @@ void ShowSmoothFrames(HWND dialog) {
     }
 }
 
+// A language's own name as the windows can show it; its code where their
+// code page lacks its letters (a Russian catalogue seen from German).
+std::string LanguageLabel(const std::string& code) {
+    if (code.empty()) return Tr("Automatisch");
+    const std::string name = LanguageName(code);
+    const std::string shown = AnsiFromUtf8(name);
+    const bool lost = shown.find('?') != std::string::npos && name.find('?') == std::string::npos;
+    return lost ? code : shown;
+}
+
+void ShowLanguage(HWND dialog) {
+    SetDlgItemTextA(dialog, IDC_LANGUAGE, LanguageLabel(draft.settings.language).c_str());
+}
+
+// The language after `code` in the choice: the desktop's, then the
+// languages installed, then round again.
+std::string NextLanguage(const std::string& code) {
+    std::vector<std::string> choices = LanguagesIn(LanguageFolder());
+    choices.insert(choices.begin(), "");
+    const auto at = std::find(choices.begin(), choices.end(), code);
+    return at == choices.end() || at + 1 == choices.end() ? choices.front() : *(at + 1);
+}
+
 void ShowAll(HWND dialog) {
     for (int a = 0; a < KEY_ACTION_COUNT; ++a) ShowKey(dialog, a);
     for (int a = 0; a < PAD_ACTION_COUNT; ++a) ShowPadButton(dialog, a);
@@ -99,6 +123,7 @@ void ShowAll(HWND dialog) {
     ShowSmoothFrames(dialog);
     CheckDlgButton(dialog, IDC_PAUSE_IN_BACKGROUND, draft.settings.pauseInBackground ? BST_CHECKED : BST_UNCHECKED);
     ShowVolume(dialog);
+    ShowLanguage(dialog);
 }
 
 // Ends a capture; its button shows what it holds again.
@@ -275,6 +300,10 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
                 case IDC_PAUSE_IN_BACKGROUND:
                     draft.settings.pauseInBackground =
                         IsDlgButtonChecked(dialog, IDC_PAUSE_IN_BACKGROUND) == BST_CHECKED;
+                    return TRUE;
+                case IDC_LANGUAGE:
+                    draft.settings.language = NextLanguage(draft.settings.language);
+                    ShowLanguage(dialog);
                     return TRUE;
                 case IDC_DEFAULTS: {
                     EndCapture(dialog);

@@ -13,6 +13,7 @@
 #include "language/language.h"
 #include "render/mesh_model.h"
 #include "resources/resource.h"
+#include "resources/resources.h"
 #include "scores/highscore_dialog_procs.h"
 #include "platform/port/frame_pacing.h"
 #include "platform/port/menu_bar.h"
@@ -114,6 +115,10 @@ bool StartUp(HINSTANCE instance, int showCommand) {
     Shell& shell = game.shell;
     shell.appInstance = instance;
     shell.appTitle = "Tarvik 3D";
+    // The language the player chose and kept, before the window and its
+    // menu are made from the resources.
+    const std::string language = LanguageInUse();
+    if (UseLanguage(game.settings.language, LanguageFolder()) != language) RegisterGameResources();
 
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;

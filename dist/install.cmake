@@ -41,17 +41,37 @@ target_link_options(tarvik3d PRIVATE "LINKER:-z,relro,-z,now")
 # needs instead of every test and benchmark.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-# Manual page and Debian changelog, compressed without a time stamp so that the
-# package is the same for the same sources.
+# Manual pages and Debian changelog, compressed without a time stamp so that the
+# package is the same for the same sources. The manual page in English is
+# dist/tarvik3d.6, installed where man looks when the reader's language has
+# none; each translation is dist/<language>/tarvik3d.6, installed into
+# man/<language>/man6 (docs/install.md).
 set(dist_made "${CMAKE_BINARY_DIR}/dist")
 file(MAKE_DIRECTORY "${dist_made}")
-add_custom_command(OUTPUT "${dist_made}/tarvik3d.6.gz"
-  COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/dist/tarvik3d.6' > '${dist_made}/tarvik3d.6.gz'"
-  DEPENDS "${CMAKE_SOURCE_DIR}/dist/tarvik3d.6" VERBATIM)
+file(GLOB translated_man_pages CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/dist/*/tarvik3d.6")
+set(man_pages_made "")
+foreach(page IN ITEMS "${CMAKE_SOURCE_DIR}/dist/tarvik3d.6" ${translated_man_pages})
+  file(RELATIVE_PATH page_language "${CMAKE_SOURCE_DIR}/dist" "${page}")
+  get_filename_component(page_language "${page_language}" DIRECTORY)
+  if(page_language)
+    set(page_made "${dist_made}/man/${page_language}/tarvik3d.6.gz")
+    set(page_destination "${CMAKE_INSTALL_MANDIR}/${page_language}/man6")
+  else()
+    set(page_made "${dist_made}/man/tarvik3d.6.gz")
+    set(page_destination "${CMAKE_INSTALL_MANDIR}/man6")
+  endif()
+  get_filename_component(page_folder "${page_made}" DIRECTORY)
+  add_custom_command(OUTPUT "${page_made}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${page_folder}"
+    COMMAND sh -c "gzip -9nc '${page}' > '${page_made}'"
+    DEPENDS "${page}" VERBATIM)
+  install(FILES "${page_made}" DESTINATION "${page_destination}")
+  list(APPEND man_pages_made "${page_made}")
+endforeach()
 add_custom_command(OUTPUT "${dist_made}/changelog.gz"
   COMMAND sh -c "gzip -9nc '${CMAKE_SOURCE_DIR}/dist/changelog' > '${dist_made}/changelog.gz'"
   DEPENDS "${CMAKE_SOURCE_DIR}/dist/changelog" VERBATIM)
-add_custom_target(tarvik3d_dist ALL DEPENDS "${dist_made}/tarvik3d.6.gz" "${dist_made}/changelog.gz")
+add_custom_target(tarvik3d_dist ALL DEPENDS ${man_pages_made} "${dist_made}/changelog.gz")
 configure_file("${CMAKE_SOURCE_DIR}/dist/tarvik3d.metainfo.xml.in" "${dist_made}/${TARVIK_APP_ID}.metainfo.xml" @ONLY)
 
 install(TARGETS tarvik3d RUNTIME DESTINATION "${TARVIK_INSTALL_GAMESDIR}")
@@ -71,7 +91,6 @@ install(CODE "
 ")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/resources/hicolor/" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
 install(FILES "${dist_made}/${TARVIK_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
-install(FILES "${dist_made}/tarvik3d.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${CMAKE_SOURCE_DIR}/dist/copyright" "${dist_made}/changelog.gz"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tarvik3d")
 install(FILES "${CMAKE_SOURCE_DIR}/dist/lintian-overrides" DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
@@ -88,7 +107,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small 3D arcade racer with a formula car")
 # The long description; CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Drive a formula car over a tiled course of wooden planks, grass, stone\nwalls, water and a metal bridge, against the clock. A camera flight\nshows the title; laps are timed between gates, and the five best laps\ngo into a highscore table kept for each player. The game speaks German.")
+  "Drive a formula car over a tiled course of wooden planks, grass, stone\nwalls, water and a metal bridge, against the clock. A camera flight\nshows the title; laps are timed between gates, and the five best laps\ngo into a highscore table kept for each player. The game speaks German\nand English, following the desktop's language.")
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(TARVIK_PACKAGE_MAINTAINER "Tarvik 3D developers <tarvik3d@example.org>" CACHE STRING
     "Name and address of the package's maintainer, for the package's control file")

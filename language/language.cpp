@@ -28,6 +28,10 @@ struct State {
     std::mutex lock;
     std::string language = kGerman;
     std::string folder;
+    // LANGUAGE as the desktop set it, before the game set it to the language
+    // it chose: "automatic", asked again later, is the desktop's choice.
+    std::optional<std::string> desktopLanguageList;
+    bool desktopLanguageListRead = false;
     // Made texts, kept for the program's life: what Tr handed out stays valid
     // after a change of language. Keyed by language, code page and text.
     std::unordered_map<std::string, std::string> made;
@@ -89,6 +93,37 @@ std::string TrAnsi(const std::string& germanInCodePage) {
 
 const std::string& LanguageInUse() { return Shared().language; }
 
+std::string LanguageName(const std::string& code) {
+    // The languages a translation is likely to come in first; a language's
+    // name stands in its own language, as every language choice shows it.
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"de", "Deutsch"},
+        {"en", "English"},
+        {"cs", "\u010ce\u0161tina"},
+        {"da", "Dansk"},
+        {"el", "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"},
+        {"es", "Espa\u00f1ol"},
+        {"fi", "Suomi"},
+        {"fr", "Fran\u00e7ais"},
+        {"hu", "Magyar"},
+        {"it", "Italiano"},
+        {"ja", "\u65e5\u672c\u8a9e"},
+        {"nb", "Norsk bokm\u00e5l"},
+        {"nl", "Nederlands"},
+        {"pl", "Polski"},
+        {"pt", "Portugu\u00eas"},
+        {"pt_BR", "Portugu\u00eas (Brasil)"},
+        {"ru", "\u0420\u0443\u0441\u0441\u043a\u0438\u0439"},
+        {"sv", "Svenska"},
+        {"tr", "T\u00fcrk\u00e7e"},
+        {"uk", "\u0423\u043a\u0440\u0430\u0457\u043d\u0441\u044c\u043a\u0430"},
+        {"zh_CN", "\u7b80\u4f53\u4e2d\u6587"},
+    };
+    for (const auto& [known, name] : kNames)
+        if (code == known) return name;
+    return code;
+}
+
 bool GermanInUse() { return Shared().language == kGerman; }
 
 const std::string& LanguageFolder() { return Shared().folder; }
@@ -144,8 +179,21 @@ std::string UseLanguage(const std::string& language, const std::string& folder) 
         if (s.asked == std::make_pair(language, folder)) return s.language;
     }
     const std::vector<std::string> available = LanguagesIn(folder);
+    {
+        State& s = Shared();
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (!s.desktopLanguageListRead) {
+            if (const char* list = std::getenv("LANGUAGE")) s.desktopLanguageList = list;
+            s.desktopLanguageListRead = true;
+        }
+    }
+    const auto desktop = [](const char* name) -> const char* {
+        if (std::strcmp(name, "LANGUAGE") != 0) return std::getenv(name);
+        const State& s = Shared();
+        return s.desktopLanguageList ? s.desktopLanguageList->c_str() : nullptr;
+    };
     std::string chosen = language;
-    if (chosen.empty() || !Has(available, chosen)) chosen = DesktopLanguage(std::getenv, available);
+    if (chosen.empty() || !Has(available, chosen)) chosen = DesktopLanguage(desktop, available);
     {
         State& s = Shared();
         std::lock_guard<std::mutex> hold(s.lock);

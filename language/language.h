@@ -59,5 +59,9 @@ std::string DesktopLanguage(const std::function<const char*(const char*)>& envir
 // nothing and looks at nothing.
 std::string UseLanguage(const std::string& language, const std::string& folder);
 
+// A language's own name, as its speakers write it ("Deutsch", "English",
+// "Fran\u00e7ais"; UTF-8), never translated; the code where the game knows none.
+std::string LanguageName(const std::string& code);
+
 // The folder of the catalogues the game uses, as UseLanguage was last given.
 const std::string& LanguageFolder();

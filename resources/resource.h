@@ -108,3 +108,5 @@ constexpr int IDC_PAUSE_IN_BACKGROUND = 1088;
 constexpr int IDC_SMOOTH_FRAMES = 1089;
 constexpr int IDC_FRAME_LIMIT_FIRST = 1090;
 constexpr int IDC_FRAME_LIMIT_LAST = 1095;
+// The language: a button that steps through "automatic" and the languages installed.
+constexpr int IDC_LANGUAGE = 1096;

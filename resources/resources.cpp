@@ -178,11 +178,11 @@ void RegisterHighscoreDialogs() {
 }
 
 // The configuration: the driving keys, the pad, full screen, the read-outs'
-// outline, smooth frames and their limit, the pause in the background and
-// the volume.
+// outline, smooth frames and their limit, the pause in the background, the
+// volume and the language.
 // A key's button shows the key; clicked, it waits for the next key pressed.
 void RegisterConfiguration() {
-    DialogTemplate d = Dialog(IDD_CONFIGURATION, "Konfiguration", 310, 298, kModalDialog);
+    DialogTemplate d = Dialog(IDD_CONFIGURATION, "Konfiguration", 310, 314, kModalDialog);
     d.items = {
         Item(IDC_STATIC, "button", "Tastatur", 7, 7, 146, 130, kGroupBox),
         Item(IDC_STATIC, "button", "Gamepad", 158, 7, 145, 130, kGroupBox),
@@ -209,7 +209,7 @@ void RegisterConfiguration() {
                            "Gamepad: Lenken mit dem linken Stick oder dem Steuerkreuz, Gas auch mit dem rechten "
                            "Trigger, Bremse mit dem linken.",
                            7, 140, 296, 16, kLabel));
-    d.items.push_back(Item(IDC_STATIC, "button", "Anzeige und Ton", 7, 158, 296, 94, kGroupBox));
+    d.items.push_back(Item(IDC_STATIC, "button", "Anzeige und Ton", 7, 158, 296, 110, kGroupBox));
     d.items.push_back(
         Item(IDC_FULLSCREEN, "button", "Vollbild (auch mit F11 oder Alt+Eingabe)", 15, 170, 200, 10, kCheckBox));
     d.items.push_back(Item(IDC_STATIC, "static", "Anzeigen umrandet:", 15, 184, 70, 8, kLabel));
@@ -232,10 +232,12 @@ void RegisterConfiguration() {
     d.items.push_back(Item(IDC_STATIC, "static", "Lautst\u00e4rke", 15, 237, 45, 8, kLabel));
     d.items.push_back(Item(IDC_VOLUME, "msctls_trackbar32", kNoText, 62, 233, 180, 16, kTrackbar));
     d.items.push_back(Item(IDC_VOLUME_TEXT, "static", kNoText, 248, 237, 40, 8, kLabel));
-    d.items.push_back(Item(IDC_CONFIG_MESSAGE, "static", kNoText, 7, 256, 296, 16, kLabel));
-    d.items.push_back(Item(IDC_DEFAULTS, "button", "Standard", 7, 276, 60, 14, kPushButton));
-    d.items.push_back(Item(IDOK, "button", "OK", 187, 276, 55, 14, kDefPushButton));
-    d.items.push_back(Item(IDCANCEL, "button", "Abbrechen", 248, 276, 55, 14, kPushButton));
+    d.items.push_back(Item(IDC_STATIC, "static", "Sprache", 15, 253, 45, 8, kLabel));
+    d.items.push_back(Item(IDC_LANGUAGE, "button", kNoText, 62, 250, 120, 14, kPushButton));
+    d.items.push_back(Item(IDC_CONFIG_MESSAGE, "static", kNoText, 7, 272, 296, 16, kLabel));
+    d.items.push_back(Item(IDC_DEFAULTS, "button", "Standard", 7, 292, 60, 14, kPushButton));
+    d.items.push_back(Item(IDOK, "button", "OK", 187, 292, 55, 14, kDefPushButton));
+    d.items.push_back(Item(IDCANCEL, "button", "Abbrechen", 248, 292, 55, 14, kPushButton));
     RegisterDialogResource(d);
 }
 

@@ -55,9 +55,21 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$(identify -format '%wx%h' "$png" 2>/dev/null)" = "${size}x$size" ] || fail "no ${size}px icon $png"
 done
 grep -q "<launchable type=\"desktop-id\">tarvik3d.desktop</launchable>" "$metainfo" || fail "metainfo launches no tarvik3d.desktop"
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/tarvik3d.6.gz" 2>&1 >/dev/null || true)
-[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
-say "desktop entry, metainfo, icons 16 to 256 and manual page are valid"
+# The manual page in English, where man looks without a page in the reader's
+# language, and in German.
+for page in man6/tarvik3d.6.gz de/man6/tarvik3d.6.gz; do
+  [ -f "$prefix/share/man/$page" ] || fail "no manual page $prefix/share/man/$page"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/$page" 2>&1 >/dev/null || true)
+  [ -z "$warnings" ] || fail "the manual page $page has warnings: $warnings"
+done
+grep -q '^\.SH KEYS$' <(gzip -dc "$prefix/share/man/man6/tarvik3d.6.gz") || fail "the manual page in man6 is not the English one"
+grep -q '^\.SH TASTEN$' <(gzip -dc "$prefix/share/man/de/man6/tarvik3d.6.gz") || fail "the manual page in de/man6 is not the German one"
+# Where man finds them: a German reader the German page, any other the English one.
+[ "$(MANPATH="$prefix/share/man" man -L de -w 6 tarvik3d)" = "$prefix/share/man/de/man6/tarvik3d.6.gz" ] ||
+  fail "man -L de finds no German page"
+[ "$(MANPATH="$prefix/share/man" man -L fr -w 6 tarvik3d)" = "$prefix/share/man/man6/tarvik3d.6.gz" ] ||
+  fail "man -L fr finds not the English page"
+say "desktop entry, metainfo, icons 16 to 256 and the manual pages in English and German are valid"
 
 # The installation's own table, the first content of every player's.
 printf '41.250000,Installiert\r\n62.500000,Auch installiert\r\n0.000000,\r\n0.000000,\r\n0.000000,\r\n' >"$data/high.dat"

@@ -80,11 +80,28 @@ TEST(Language, GermanIsTheGamesOwnBytesAndEnglishItsTranslationInUtf8) {
     EXPECT_STREQ(Tr(""), "") << "not the catalogue's header";
     EXPECT_STREQ(volume, "Lautst\xe4rke") << "what was handed out stays";
 
+}
+
+TEST(Language, AutomaticIsTheDesktopsChoiceWhateverWasChosenBefore) {
+    SpeaksGermanAfter restore;
+    // The tests run with LANGUAGE=de; where the desktop says English, German
+    // is the other choice.
+    const std::string desktop = UseLanguage("", kCatalogues);
+    const std::string other = desktop == kEnglish ? kGerman : kEnglish;
+    ASSERT_EQ(UseLanguage(other, kCatalogues), other);
+    EXPECT_EQ(UseLanguage("", kCatalogues), desktop) << "not the language chosen before";
     // A language without a catalogue is the desktop's choice instead.
-    setenv("LANGUAGE", "de", 1);
-    EXPECT_EQ(UseLanguage("fr", kCatalogues), "de");
-    EXPECT_STREQ(Tr("Neues Spiel"), "Neues Spiel");
-    EXPECT_EQ(GetACP(), 1252u);
+    ASSERT_EQ(UseLanguage(other, kCatalogues), other);
+    EXPECT_EQ(UseLanguage("fr", kCatalogues), desktop);
+    EXPECT_EQ(GetACP(), desktop == kGerman ? 1252u : CP_UTF8);
+}
+
+TEST(Language, ALanguageIsNamedInItself) {
+    EXPECT_EQ(LanguageName("de"), "Deutsch");
+    EXPECT_EQ(LanguageName("en"), "English");
+    EXPECT_EQ(LanguageName("fr"), "Fran\u00e7ais");
+    EXPECT_EQ(LanguageName("pt_BR"), "Portugu\u00eas (Brasil)");
+    EXPECT_EQ(LanguageName("xq"), "xq") << "a language the game has no name for";
 }
 
 TEST(Language, FillPutsTheValuesWhereTheTranslationHasThem) {

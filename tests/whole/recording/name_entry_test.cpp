@@ -25,7 +25,7 @@ struct Entered {
 
 // A whole game: a lap with the autopilot, then Esc; `typed` goes into the name
 // entry as the window system hands typed text over, in UTF-8.
-Entered EnterName(const std::string& typed) {
+Entered EnterName(const std::string& typed, const std::string& language = "") {
     GameFiles files;
     files.highscores = (TestFolder() / "names-high.dat").string();
     std::filesystem::remove(files.highscores);
@@ -42,6 +42,7 @@ Entered EnterName(const std::string& typed) {
         if (out.listed.empty()) out.listed = d.ItemText(IDC_NAME_PLACE1);
         d.Click(IDOK);
     });
+    session.game().settings.language = language;
     EXPECT_TRUE(session.Start());
     if (!session.game().graphics.device) return out;
     Game& game = session.game();
@@ -98,10 +99,10 @@ TEST(NameEntry, InEnglishTheNameIsKeptInWindows1252AndShownAsTyped) {
         std::string folder;
         ~German() { UseLanguage(kGerman, folder); }
     } restore{catalogues};
-    const Entered e = EnterName("Ärger Ł");
+    const Entered e = EnterName("\u00c4rger \u0141", kEnglish);
     EXPECT_EQ(e.lineAfterTyping, "The highscore table cannot store this character");
-    EXPECT_EQ(e.field, "Ärger ");
-    EXPECT_EQ(e.listed, "Ärger ");
+    EXPECT_EQ(e.field, "\u00c4rger ");
+    EXPECT_EQ(e.listed, "\u00c4rger ");
     const std::size_t comma = e.firstRow.find(',');
     ASSERT_NE(comma, std::string::npos) << e.firstRow;
     EXPECT_EQ(e.firstRow.substr(comma + 1), "\xC4rger \r");

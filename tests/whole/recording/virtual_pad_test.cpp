@@ -182,7 +182,9 @@ TEST(VirtualPadTest, ThePadMovesThroughADialogAndActivatesWhatHasTheFocus) {
         look();
         press(d, SDL_CONTROLLER_BUTTON_DPAD_LEFT);       // Standard, in the same row
         look();
-        press(d, SDL_CONTROLLER_BUTTON_DPAD_UP);         // the volume above it
+        press(d, SDL_CONTROLLER_BUTTON_DPAD_UP);         // the language above it
+        look();
+        press(d, SDL_CONTROLLER_BUTTON_DPAD_UP);         // the volume above that
         look();
         press(d, SDL_CONTROLLER_BUTTON_DPAD_LEFT);       // the volume a step down
         look();
@@ -215,13 +217,14 @@ TEST(VirtualPadTest, ThePadMovesThroughADialogAndActivatesWhatHasTheFocus) {
     session.Play(40, [&](std::uint64_t tick) {
         if (tick == 5) PostMessageA(game.shell.mainWindow, WM_COMMAND, IDM_CONFIGURATION, 0);
     });
-    ASSERT_EQ(seen.size(), 7u);
-    const int ids[] = {0, IDOK, IDC_DEFAULTS, IDC_VOLUME, IDC_VOLUME, IDC_PAUSE_IN_BACKGROUND, IDC_PAD_HORN};
+    ASSERT_EQ(seen.size(), 8u);
+    const int ids[] = {0,          IDOK,       IDC_DEFAULTS,           IDC_LANGUAGE,
+                       IDC_VOLUME, IDC_VOLUME, IDC_PAUSE_IN_BACKGROUND, IDC_PAD_HORN};
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].focus, ids[i]) << "step " << i;
-    EXPECT_EQ(seen[3].volume, 100);
-    EXPECT_EQ(seen[4].volume, 99);
-    EXPECT_TRUE(seen[4].pauseChecked);
-    EXPECT_FALSE(seen[5].pauseChecked);
+    EXPECT_EQ(seen[4].volume, 100);
+    EXPECT_EQ(seen[5].volume, 99);
+    EXPECT_TRUE(seen[5].pauseChecked);
+    EXPECT_FALSE(seen[6].pauseChecked);
     EXPECT_TRUE(openWhileWaiting);
     EXPECT_EQ(hornButton, "X") << "the waiting dialog took X as the horn's button";
     EXPECT_TRUE(closedByB);
