@@ -1,8 +1,19 @@
 // The read-out font: the 95 printable characters rendered once into a small
 // alpha texture, text drawn as screen-space quads with alpha blending.
+//
+// Texts are in the windows' code page. In Windows-1252 (German) the font is
+// the original's: those 95 characters and nothing else, every byte from 128
+// on skipped. In UTF-8 any other letter a text uses joins the atlas the first
+// time it is drawn or measured, below the others, the texture growing
+// downwards when they fill it; back in Windows-1252 the atlas is made again
+// as the original's.
 #pragma once
 
+#include <array>
+#include <unordered_map>
+
 #include "platform/d3d8.h"
+#include "platform/gdi.h"
 
 class TextureFont {
 public:
@@ -16,8 +27,9 @@ public:
     HRESULT ReleaseDrawObjects();
     HRESULT ReleaseGlyphTexture();
     HRESULT DrawString(float x, float y, DWORD color, const char* text, DWORD drawFlags);
-    // The width DrawString gives the longest line of text, in pixels.
-    float TextWidth(const char* text) const;
+    // The width DrawString gives the longest line of text, in pixels: the
+    // same letters, so it adds those the atlas lacks as DrawString would.
+    float TextWidth(const char* text);
 
     static constexpr DWORD kBold = 1, kItalic = 2, kDepthTest = 4;
     static constexpr DWORD kFilterLinear = 4;  // draw flag: linear filtering
@@ -43,6 +55,19 @@ public:
     // read-outs of a larger screen); 1 renders them at their own size.
     float sizeScale = 1.0f;
     float glyphCoords[96][4] = {};
+    // The letters beyond 32..126 that texts in UTF-8 have used, by code point,
+    // as glyphCoords; never any in Windows-1252.
+    std::unordered_map<char32_t, std::array<float, 4>> moreGlyphs;
+    DWORD nextX = 0, nextY = 0;  // where the atlas's next letter goes, in texels
     DWORD savedStateBlock = 0;
     DWORD drawStateBlock = 0;
+
+private:
+    HFONT CreateGdiFont(HDC dc) const;
+    void RecordDrawState(DWORD* block);
+    const float* LetterCell(const char** at, bool* lacking) const;
+    bool AddGlyphs(const char* text);
+    bool PlaceGlyphs(const char* text, bool mayStartAgain);
+    bool GrowTexture(DWORD height);
+    void RestoreOwnAtlas();
 };

@@ -11,8 +11,8 @@ packages=(
   libsdl2-dev libepoxy-dev libimgui-dev libfreetype-dev libfontconfig-dev
   libglu1-mesa-dev libpng-dev libjpeg-dev zlib1g-dev libx11-dev
   fonts-liberation2
-  # the translations: xgettext, msgmerge, msgfmt
-  gettext
+  # the translations: xgettext, msgmerge, msgfmt; the pseudo-translation's script
+  gettext python3
   # software rendering and the end-to-end tests
   libgl1-mesa-dri libegl-mesa0 mesa-utils xvfb xauth xdotool imagemagick x11-utils
   # the Debian package and the checks of what is installed

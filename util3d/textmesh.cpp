@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/port/tessellate.h"
+#include "platform/shown_texts.h"
 #include "util3d/d3dx.h"
 #include "util3d/mesh.h"
 
@@ -199,6 +200,7 @@ struct TextBuilder {
 
 HRESULT D3DXCreateTextMeshA(IDirect3DDevice8* device, HDC dc, const char* text, float deviation, float extrusion,
                             ID3DXMesh** mesh, ID3DXBuffer** adjacency, void* glyphMetrics) {
+    NoteShownText(text);
     if (mesh) *mesh = nullptr;
     if (adjacency) *adjacency = nullptr;
     if (!device || !dc || !mesh) return D3DERR_INVALIDCALL;
@@ -220,10 +222,15 @@ HRESULT D3DXCreateTextMeshA(IDirect3DDevice8* device, HDC dc, const char* text, 
     TextBuilder builder;
     builder.depth = extrusion;
     double pen = 0.0;
-    std::size_t length = std::strlen(text);
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (i > 0) pen += GetKerningEm(dc, static_cast<unsigned char>(text[i - 1]), c);
+    // One letter for each character of the active code page: a byte in
+    // Windows-1252, a whole sequence in UTF-8; the metrics follow the letters.
+    const char* const end = text + std::strlen(text);
+    char32_t previous = 0;
+    std::size_t i = 0;
+    for (const char* at = text; at < end; ++i) {
+        const char32_t c = NextCharacter(&at, end);
+        if (i > 0) pen += GetKerningEm(dc, previous, c);
+        previous = c;
         GlyphOutline outline;
         if (!GetGlyphOutlineEm(dc, c, &outline)) {
             DebugLine("CreateTextMesh: GetGlyphOutline failed\n");

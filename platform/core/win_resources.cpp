@@ -31,6 +31,12 @@ const AcceleratorTable* FindAcceleratorResource(int id) { return Find<Accelerato
 const DialogTemplate* FindDialogResource(int id) { return Find<DialogTemplate>(id); }
 const IconImage* FindIconResource(int id) { return Find<IconImage>(id); }
 
+std::vector<int> DialogResourceIds() {
+    std::vector<int> ids;
+    for (const auto& entry : Registry<DialogTemplate>()) ids.push_back(entry.first);
+    return ids;
+}
+
 int ResourceIdOf(LPCSTR name) {
     if (!name || !IS_INTRESOURCE(name)) return -1;
     return static_cast<int>(reinterpret_cast<std::uintptr_t>(name));

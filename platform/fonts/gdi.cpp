@@ -3,6 +3,7 @@
 #include "platform/gdi.h"
 
 #include "platform/core/lasting.h"
+#include "platform/port/code_page.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -18,11 +19,23 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct FontFace {
     FT_Face face = nullptr;
     double unitsPerEm = 2048.0;
     int ascent = 0, descent = 0;  // cell above and below the baseline, pixels
+    FT_F26Dot6 charSize = 0;      // the em, for the faces that stand in
+    std::string family;
+    bool bold = false, italic = false;
+    std::pair<std::string, int> file;  // path and face index
+    // Faces of other fonts for the characters this one lacks, opened when a
+    // text first needs them (null where a file would not do), and which of
+    // them stands in for each character asked about (null: none has it).
+    std::map<std::pair<std::string, int>, FT_Face> standIns;
+    std::unordered_map<char32_t, FT_Face> standInFor;
 };
 
 struct DeviceContext {
@@ -63,6 +76,40 @@ struct FontFile {
     int index = 0;
 };
 
+bool FontconfigReady() {
+    // Fontconfig's own tables go at exit, so leak checkers see none of them;
+    // fonts already made keep their FreeType faces and need nothing of it.
+    static bool initialised = [] {
+        if (FcInit() != FcTrue) return false;
+        std::atexit([] { FcFini(); });
+        return true;
+    }();
+    return initialised;
+}
+
+// What the game asks for, with fontconfig's substitutions applied; null when
+// fontconfig is not there.
+FcPattern* FontPattern(const std::string& family, bool bold, bool italic) {
+    if (!FontconfigReady()) return nullptr;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return nullptr;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+bool FileOf(FcPattern* font, FontFile* file) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch || !path) return false;
+    file->path = reinterpret_cast<const char*>(path);
+    if (FcPatternGetInteger(font, FC_INDEX, 0, &file->index) != FcResultMatch) file->index = 0;
+    return true;
+}
+
 bool FindFontFile(const std::string& family, bool bold, bool italic, FontFile* file) {
     static Lasting<std::map<std::tuple<std::string, bool, bool>, FontFile>> lastingCache;
     auto& cache = *lastingCache;
@@ -71,37 +118,36 @@ bool FindFontFile(const std::string& family, bool bold, bool italic, FontFile* f
         *file = it->second;
         return true;
     }
-    // Fontconfig's own tables go at exit, so leak checkers see none of them;
-    // fonts already made keep their FreeType faces and need nothing of it.
-    static bool initialised = [] {
-        if (FcInit() != FcTrue) return false;
-        std::atexit([] { FcFini(); });
-        return true;
-    }();
-    if (!initialised) return false;
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = FontPattern(family, bold, italic);
     if (!pattern) return false;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return false;
-    FcChar8* path = nullptr;
-    int index = 0;
-    bool ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
-    if (ok) {
-        file->path = reinterpret_cast<const char*>(path);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-        file->index = index;
-        cache[key] = *file;
-    }
+    bool ok = FileOf(match, file);
+    if (ok) cache[key] = *file;
     FcPatternDestroy(match);
     return ok;
+}
+
+// The installed fonts nearest to the one asked for, nearest first, each of
+// them adding characters the ones before lack (fontconfig's fallback list).
+const std::vector<FontFile>& FallbackFiles(const std::string& family, bool bold, bool italic) {
+    static Lasting<std::map<std::tuple<std::string, bool, bool>, std::vector<FontFile>>> lastingCache;
+    auto& cache = *lastingCache;
+    auto [it, added] = cache.try_emplace(std::make_tuple(family, bold, italic));
+    if (!added) return it->second;
+    FcPattern* pattern = FontPattern(family, bold, italic);
+    if (!pattern) return it->second;
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fonts = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FontFile file;
+        if (FileOf(fonts->fonts[i], &file)) it->second.push_back(file);
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    return it->second;
 }
 
 FontFace* OpenFace(const LOGFONTA& lf) {
@@ -118,6 +164,10 @@ FontFace* OpenFace(const LOGFONTA& lf) {
     auto* f = new FontFace;
     f->face = face;
     f->unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048.0;
+    f->family = FamilyFor(lf.lfFaceName);
+    f->bold = lf.lfWeight >= 600;
+    f->italic = lf.lfItalic != 0;
+    f->file = {file.path, file.index};
     // GDI measures the cell with the Windows ascent and descent of the font.
     double winAscent = face->ascender, winDescent = -face->descender;
     if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF) {
@@ -135,7 +185,8 @@ FontFace* OpenFace(const LOGFONTA& lf) {
         ppem = cell * f->unitsPerEm / cellUnits;
     }
     ppem = std::clamp(ppem, 1.0, 2048.0);
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(ppem * 64.0)), 72, 72);
+    f->charSize = FT_F26Dot6(std::lround(ppem * 64.0));
+    FT_Set_Char_Size(face, 0, f->charSize, 72, 72);
     double scale = ppem / f->unitsPerEm;
     f->ascent = int(std::ceil(winAscent * scale - 1e-6));
     f->descent = int(std::ceil(winDescent * scale - 1e-6));
@@ -144,6 +195,8 @@ FontFace* OpenFace(const LOGFONTA& lf) {
 
 void CloseFace(FontFace* f) {
     if (!f) return;
+    for (auto& standIn : f->standIns)
+        if (standIn.second) FT_Done_Face(standIn.second);
     if (f->face) FT_Done_Face(f->face);
     delete f;
 }
@@ -191,10 +244,57 @@ void Release(GdiObject* object) {
 
 HFONT CurrentFont(HDC dc) { return dc->font ? dc->font : StockFont(); }
 
+FT_Face OpenStandIn(const FontFace* f, const std::pair<std::string, int>& file) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(Library(), file.first.c_str(), file.second, &face) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    FT_Set_Char_Size(face, 0, f->charSize, 72, 72);
+    return face;
+}
+
+// The nearest other font that has the character, as Windows links fonts for
+// a script the chosen face lacks; null when no installed font has it.
+FT_Face StandInFor(FontFace* f, char32_t c) {
+    if (auto it = f->standInFor.find(c); it != f->standInFor.end()) return it->second;
+    FT_Face found = nullptr;
+    for (const FontFile& file : FallbackFiles(f->family, f->bold, f->italic)) {
+        std::pair<std::string, int> key{file.path, file.index};
+        if (key == f->file) continue;
+        auto [it, added] = f->standIns.try_emplace(key, nullptr);
+        if (added) it->second = OpenStandIn(f, key);
+        if (it->second && FT_Get_Char_Index(it->second, c) != 0) {
+            found = it->second;
+            break;
+        }
+    }
+    f->standInFor.emplace(c, found);
+    return found;
+}
+
+// The face a character is drawn from: the font's own, or where it lacks the
+// character the one standing in. Control characters keep the font's own
+// missing glyph, as they always had.
+struct GlyphSource {
+    FT_Face face;
+    double unitsPerEm;
+};
+GlyphSource SourceOf(FontFace* f, char32_t c) {
+    bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    if (control || !f->face->charmap || FT_Get_Char_Index(f->face, c) != 0) return {f->face, f->unitsPerEm};
+    if (FT_Face other = StandInFor(f, c))
+        return {other, other->units_per_EM > 0 ? double(other->units_per_EM) : 2048.0};
+    return {f->face, f->unitsPerEm};
+}
+
 // Hinted advance of a character in whole pixels.
-int Advance(FontFace* f, unsigned char c) {
-    if (!f || FT_Load_Char(f->face, CodePoint(c), FT_LOAD_DEFAULT) != 0) return 0;
-    return int((f->face->glyph->advance.x + 32) >> 6);
+int Advance(FontFace* f, char32_t c) {
+    if (!f) return 0;
+    FT_Face face = SourceOf(f, c).face;
+    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) return 0;
+    return int((face->glyph->advance.x + 32) >> 6);
 }
 
 DWORD ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -254,6 +354,50 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 }  // namespace
 
 FontObject::~FontObject() { CloseFace(face); }
+
+char32_t NextCharacter(const char** at, const char* end) {
+    const auto* p = reinterpret_cast<const unsigned char*>(*at);
+    const auto* stop = reinterpret_cast<const unsigned char*>(end);
+    const unsigned char lead = *p++;
+    if (lead < 0x80 || GetACP() != CP_UTF8) {
+        *at = reinterpret_cast<const char*>(p);
+        return CodePoint(lead);
+    }
+    // Each byte after the lead must lie in its range (which rules out overlong
+    // forms, surrogates and values past U+10FFFF); a sequence broken off is
+    // one U+FFFD, and the byte that broke it starts the next character.
+    int more = 0;
+    char32_t c = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        c = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        c = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        *at = reinterpret_cast<const char*>(p);
+        return 0xFFFD;
+    }
+    for (; more > 0; --more) {
+        if (p >= stop || *p < low || *p > high) {
+            *at = reinterpret_cast<const char*>(p);
+            return 0xFFFD;
+        }
+        c = (c << 6) | (*p++ & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    *at = reinterpret_cast<const char*>(p);
+    return c;
+}
 
 HDC CreateCompatibleDC(HDC) { return new DeviceContext; }
 
@@ -360,7 +504,7 @@ BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
     FontFace* f = CurrentFont(dc)->face;
     if (!f) return FALSE;
     long width = 0;
-    for (int i = 0; i < length; ++i) width += Advance(f, static_cast<unsigned char>(text[i]));
+    for (const char *p = text, *end = text + length; p < end;) width += Advance(f, NextCharacter(&p, end));
     size->cx = LONG(width);
     size->cy = f->ascent + f->descent;
     return TRUE;
@@ -374,8 +518,20 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
     DWORD background = ToPixel(dc->bkColor), foreground = ToPixel(dc->textColor);
     if (target && (options & ETO_OPAQUE) && rect) FillRect(target, rect->left, rect->top, rect->right, rect->bottom,
                                                           background);
+    // A character's pen movement: its bytes' advances where the caller gives them.
+    const char* const end = text + count;
+    auto step = [&](const char* start, const char* next, char32_t c) -> long {
+        if (!dx) return Advance(f, c);
+        long sum = 0;
+        for (const char* b = start; b < next; ++b) sum += dx[b - text];
+        return sum;
+    };
     long width = 0;
-    for (UINT i = 0; i < count; ++i) width += dx ? dx[i] : Advance(f, static_cast<unsigned char>(text[i]));
+    for (const char* p = text; p < end;) {
+        const char* start = p;
+        char32_t c = NextCharacter(&p, end);
+        width += step(start, p, c);
+    }
     long left = x, top = y;
     if ((dc->textAlign & TA_CENTER) == TA_CENTER) {
         left -= width / 2;
@@ -390,10 +546,12 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
     if (!target) return TRUE;
     FillRect(target, left, top, left + width, top + f->ascent + f->descent, background);
     long pen = left, baseline = top + f->ascent;
-    for (UINT i = 0; i < count; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (FT_Load_Char(f->face, CodePoint(c), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0) {
-            FT_GlyphSlot g = f->face->glyph;
+    for (const char* p = text; p < end;) {
+        const char* start = p;
+        char32_t c = NextCharacter(&p, end);
+        FT_Face face = SourceOf(f, c).face;
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0) {
+            FT_GlyphSlot g = face->glyph;
             const FT_Bitmap& bm = g->bitmap;
             if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
                 for (unsigned row = 0; row < bm.rows; ++row) {
@@ -411,7 +569,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
                 }
             }
         }
-        pen += dx ? dx[i] : Advance(f, c);
+        pen += step(start, p, c);
     }
     return TRUE;
 }
@@ -444,33 +602,35 @@ int SetMapMode(HDC dc, int mode) {
     return old;
 }
 
-bool GetGlyphOutlineEm(HDC dc, unsigned char character, GlyphOutline* outline) {
+bool GetGlyphOutlineEm(HDC dc, char32_t character, GlyphOutline* outline) {
     if (!dc || !outline) return false;
     *outline = GlyphOutline{};
     HFONT font = CurrentFont(dc);
     if (!font->outlines || !font->face) return false;
-    FontFace* f = font->face;
-    if (FT_Load_Char(f->face, CodePoint(character), FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0) return false;
-    FT_GlyphSlot g = f->face->glyph;
+    GlyphSource source = SourceOf(font->face, character);
+    if (FT_Load_Char(source.face, character, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0) return false;
+    FT_GlyphSlot g = source.face->glyph;
     if (g->format != FT_GLYPH_FORMAT_OUTLINE) return false;
-    OutlineBuilder builder{outline, 1.0 / f->unitsPerEm};
+    OutlineBuilder builder{outline, 1.0 / source.unitsPerEm};
     FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
     if (FT_Outline_Decompose(&g->outline, &funcs, &builder) != 0) {
         *outline = GlyphOutline{};
         return false;
     }
-    outline->advance = double(g->metrics.horiAdvance) / f->unitsPerEm;
+    outline->advance = double(g->metrics.horiAdvance) / source.unitsPerEm;
     return true;
 }
 
-double GetKerningEm(HDC dc, unsigned char left, unsigned char right) {
+double GetKerningEm(HDC dc, char32_t left, char32_t right) {
     if (!dc) return 0.0;
     HFONT font = CurrentFont(dc);
-    if (!font->outlines || !font->face || !FT_HAS_KERNING(font->face->face)) return 0.0;
-    FT_Face face = font->face->face;
+    if (!font->outlines || !font->face) return 0.0;
+    GlyphSource first = SourceOf(font->face, left), second = SourceOf(font->face, right);
+    FT_Face face = first.face;
+    if (face != second.face || !FT_HAS_KERNING(face)) return 0.0;
     FT_Vector kerning{0, 0};
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, CodePoint(left)), FT_Get_Char_Index(face, CodePoint(right)),
-                       FT_KERNING_UNSCALED, &kerning) != 0)
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_UNSCALED,
+                       &kerning) != 0)
         return 0.0;
-    return double(kerning.x) / font->face->unitsPerEm;
+    return double(kerning.x) / first.unitsPerEm;
 }

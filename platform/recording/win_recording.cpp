@@ -9,6 +9,36 @@
 #include "platform/core/backends.h"
 #include "platform/core/win_core.h"
 #include "platform/core/win_text.h"
+#include "platform/shown_texts.h"
+
+namespace {
+
+// What the window system would show of a dialog: its caption and the texts
+// of its visible controls, as the SDL back-end draws them. The recording
+// windows stand in for the screen, so they note them as shown.
+void NoteDialogShown(const DialogRuntime& d) {
+    if (!NotingShownTexts() || d.ended) return;
+    if ((d.tmpl.style & WS_CAPTION) == WS_CAPTION) NoteShownText(d.tmpl.caption);
+    for (const ControlRuntime& c : d.controls) {
+        if (!(c.item.style & WS_VISIBLE)) continue;
+        switch (c.kind) {
+            case ControlRuntime::Kind::Static:
+                NoteShownText(WithoutMnemonic(UnixLineBreaks(c.text)));
+                break;
+            case ControlRuntime::Kind::Edit:
+                NoteShownText(c.text);
+                break;
+            case ControlRuntime::Kind::Trackbar:
+            case ControlRuntime::Kind::Other:
+                break;
+            default:
+                NoteShownText(WithoutMnemonic(c.text));
+                break;
+        }
+    }
+}
+
+}  // namespace
 
 class RecordingPlatform::Backend : public WinBackend {
 public:
@@ -23,8 +53,10 @@ public:
     bool CreateNativeWindow(WindowObject& w) override {
         if (p_.failures.createWindow) return false;
         SetClientFromDrawable(w, w.outerWidth, w.outerHeight);
+        NoteShownText(w.text);
         return true;
     }
+    void SetNativeTitle(WindowObject& w) override { NoteShownText(w.text); }
     void ShowNativeWindow(WindowObject&, int) override {}
 
     bool SetFullScreen(WindowObject& w, bool on) override {
@@ -67,11 +99,13 @@ public:
                 auto it = p_.dialogHandlers_.find(top.tmpl.id);
                 if (it != p_.dialogHandlers_.end() && it->second) handler = &it->second;
             }
+            NoteDialogShown(top);
             if (handler) {
                 int& calls = p_.handlerCalls_[&top];
                 DialogDriver driver(p_, top, calls);
                 ++calls;
                 (*handler)(driver);
+                NoteDialogShown(top);
             } else {
                 // Unscripted dialogs are answered with OK.
                 ControlRuntime* ok = FindControl(top, IDOK);
@@ -99,6 +133,8 @@ public:
 
     int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
         p_.messageBoxes_.push_back(RecordedMessageBox{owner, text, caption, type});
+        NoteShownText(caption);
+        NoteShownText(UnixLineBreaks(text));
         if (p_.messageBoxHandler_) RunMessageBoxDialog(owner, text, caption, type);
         return IDOK;
     }
@@ -394,6 +430,7 @@ void DialogDriver::RunFor(DWORD milliseconds) {
     for (;;) {
         while (!dialog_.ended && ModalDispatchOne(dialog_)) {
         }
+        NoteDialogShown(dialog_);
         if (dialog_.ended || left == 0) return;
         DWORD step = std::clamp<DWORD>(TimeToNextTimer(), 1, left);
         platform_.AdvanceTime(step);

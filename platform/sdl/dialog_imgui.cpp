@@ -22,6 +22,7 @@
 #include "platform/sdl/ui_imgui.h"
 #include "platform/core/win_text.h"
 #include "platform/port/background_thread.h"
+#include "platform/shown_texts.h"
 
 namespace {
 
@@ -136,6 +137,15 @@ std::unique_ptr<ImFontAtlas> TakePreparedAtlas() {
     return std::move(prepared.atlas);
 }
 
+// Dialog base units as Windows derives them from the dialog font: the
+// width of the 52 letters, halved per 26 and rounded; the cell height.
+void SetBaseUnits(const ImFont& font) {
+    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    float width = font.CalcTextSizeA(font.FontSize, FLT_MAX, 0.0f, letters).x;
+    ui.baseX = std::max(1, (static_cast<int>(width) / 26 + 1) / 2);
+    ui.baseY = std::max(1, static_cast<int>(std::lround(font.FontSize)));
+}
+
 bool BuildContext(SDL_Window* window) {
     if (!ui.atlas) ui.atlas = TakePreparedAtlas();
     if (!ui.atlas) ui.atlas = BuildFontAtlas();
@@ -147,13 +157,7 @@ bool BuildContext(SDL_Window* window) {
     io.LogFilename = nullptr;
     ApplyStyle();
     ImFont* font = ui.atlas->Fonts[0];
-
-    // Dialog base units as Windows derives them from the dialog font: the
-    // width of the 52 letters, halved per 26 and rounded; the cell height.
-    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    float width = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, letters).x;
-    ui.baseX = std::max(1, (static_cast<int>(width) / 26 + 1) / 2);
-    ui.baseY = std::max(1, static_cast<int>(std::lround(font->FontSize)));
+    SetBaseUnits(*font);
     ui.menuBarHeight = static_cast<int>(std::lround(font->FontSize + ImGui::GetStyle().FramePadding.y * 2.0f));
 
     if (!ImGui_ImplSDL2_InitForOpenGL(window, nullptr)) {
@@ -202,7 +206,9 @@ bool EnsureGl() {
 }
 
 std::string Label(const std::string& text, const char* tag, size_t index) {
-    return Utf8FromAnsi(WithoutMnemonic(text)) + "##" + tag + std::to_string(index);
+    const std::string shown = WithoutMnemonic(text);
+    NoteShownText(shown);
+    return Utf8FromAnsi(shown) + "##" + tag + std::to_string(index);
 }
 
 ImU32 Color(ImGuiCol which) { return ImGui::GetColorU32(which); }
@@ -365,7 +371,9 @@ void DrawGroupBox(ImDrawList* list, const ImVec2& min, const ImVec2& max, const 
     float half = ImGui::GetFontSize() * 0.5f;
     list->AddRect(ImVec2(min.x, min.y + half), max, Color(ImGuiCol_Border));
     if (text.empty()) return;
-    std::string shown = Utf8FromAnsi(WithoutMnemonic(text));
+    const std::string label = WithoutMnemonic(text);
+    NoteShownText(label);
+    std::string shown = Utf8FromAnsi(label);
     ImVec2 size = ImGui::CalcTextSize(shown.c_str());
     ImVec2 at(min.x + static_cast<float>(ui.baseX), min.y);
     list->AddRectFilled(ImVec2(at.x - 2, at.y), ImVec2(at.x + size.x + 2, at.y + size.y), Color(ImGuiCol_WindowBg));
@@ -373,7 +381,9 @@ void DrawGroupBox(ImDrawList* list, const ImVec2& min, const ImVec2& max, const 
 }
 
 void DrawStatic(ImDrawList* list, const ImVec2& min, const ImVec2& max, const std::string& text) {
-    std::string shown = Utf8FromAnsi(WithoutMnemonic(UnixLineBreaks(text)));
+    const std::string lines = WithoutMnemonic(UnixLineBreaks(text));
+    NoteShownText(lines);
+    std::string shown = Utf8FromAnsi(lines);
     ImVec4 clip(min.x, min.y, max.x, max.y);
     list->AddText(ImGui::GetFont(), ImGui::GetFontSize(), min, Color(ImGuiCol_Text), shown.c_str(), nullptr,
                   max.x - min.x, &clip);
@@ -505,14 +515,232 @@ void DrawLetterPicker(ImDrawList* list, const ControlRuntime& c, const std::stri
                             ImVec2(middle, frameMax.y + 4.0f), colour);
 }
 
-void DrawControl(DialogRuntime& d, size_t i, const ImVec2& origin) {
+// ---------------------------------------------------------------------------
+// Where a dialog's controls go. The template's places, in pixels from its
+// dialog units, hold the game's own German texts as they always did, and in
+// Windows-1252, the game's own code page, a dialog keeps them to the pixel.
+// A translation's texts (UTF-8) may need more room: a control whose text does
+// not fit grows, first into the free room right of it; what stands right of
+// it in its rows makes way as far as it must, a group box round it grows,
+// and the dialog with them. The order of the controls, the group boxes round
+// their contents and the gaps (down to a few pixels) stay, so nothing comes
+// to overlap, and only the rows that need it get wider.
+
+// The measures of the dialog font and the style the dialogs are drawn with.
+struct Measure {
+    const ImFont* font = nullptr;
+    ImGuiStyle style;
+    float baseX = 6.0f;
+};
+
+// The dialog font, made here when no window has made it yet (the fit checks
+// measure without one).
+bool MakeMeasure(Measure& m) {
+    if (!ui.atlas) {
+        ui.atlas = TakePreparedAtlas();
+        if (!ui.atlas) ui.atlas = BuildFontAtlas();
+        if (!ui.atlas || ui.atlas->Fonts.empty()) {
+            ui.atlas.reset();
+            return false;
+        }
+        if (!ui.context) SetBaseUnits(*ui.atlas->Fonts[0]);
+    }
+    if (ui.atlas->Fonts.empty()) return false;
+    m.font = ui.atlas->Fonts[0];
+    if (ui.context) {
+        ImGui::SetCurrentContext(ui.context);
+        m.style = ImGui::GetStyle();
+    }
+    m.baseX = static_cast<float>(ui.baseX);
+    return true;
+}
+
+// As ImGui::CalcTextSize measures a label: the width rounded up.
+ImVec2 TextSize(const Measure& m, const std::string& utf8, float wrapWidth = 0.0f) {
+    ImVec2 size = m.font->CalcTextSizeA(m.font->FontSize, FLT_MAX, wrapWidth, utf8.c_str());
+    size.x = std::floor(size.x + 0.95f);
+    return size;
+}
+
+// The text a control shows, in UTF-8 (an edit field the player types into
+// holds the player's text, which is not the dialog's to fit).
+std::string ShownText(const ControlRuntime& c) {
+    switch (c.kind) {
+        case ControlRuntime::Kind::Static:
+            return Utf8FromAnsi(WithoutMnemonic(UnixLineBreaks(c.text)));
+        case ControlRuntime::Kind::Edit:
+            return c.readOnly ? Utf8FromAnsi(c.text) : std::string();
+        case ControlRuntime::Kind::Trackbar:
+        case ControlRuntime::Kind::Other:
+            return std::string();
+        default:
+            return Utf8FromAnsi(WithoutMnemonic(c.text));
+    }
+}
+
+// The least width at which the control shows the whole of its text, as
+// DrawControl draws it in a box `height` high; 0 for a control without text.
+float WidthNeeded(const Measure& m, const ControlRuntime& c, float width, float height) {
+    const std::string text = ShownText(c);
+    if (text.empty() || !(c.item.style & WS_VISIBLE)) return 0.0f;
+    const float fontSize = m.font->FontSize;
+    switch (c.kind) {
+        case ControlRuntime::Kind::PushButton:
+        case ControlRuntime::Kind::DefaultPushButton:
+            return TextSize(m, text).x + 2.0f * m.style.FramePadding.x;
+        case ControlRuntime::Kind::RadioButton:
+        case ControlRuntime::Kind::CheckBox: {
+            const float padY = std::min(std::max(0.0f, (height - fontSize) * 0.5f), 2.0f);
+            return fontSize + 2.0f * padY + m.style.ItemInnerSpacing.x + TextSize(m, text).x;
+        }
+        case ControlRuntime::Kind::GroupBox:
+            return TextSize(m, text).x + 2.0f * m.baseX;
+        case ControlRuntime::Kind::Edit:
+            return TextSize(m, text).x + 2.0f * 3.0f;
+        case ControlRuntime::Kind::Static: {
+            // Wrapped at its width as it is drawn; wider only when the lines
+            // do not fit its height.
+            auto fits = [&](float w) {
+                const ImVec2 size = TextSize(m, text, w);
+                return size.x <= w + 0.5f && size.y <= height + 0.5f;
+            };
+            if (fits(width)) return width;
+            const float widest = TextSize(m, text).x;
+            if (!fits(widest)) return width;  // more lines than room: width alone cannot help
+            float low = width, high = widest;
+            while (high - low > 1.0f) {
+                const float middle = std::floor((low + high) * 0.5f);
+                (fits(middle) ? high : low) = middle;
+            }
+            return high;
+        }
+        default:
+            return 0.0f;
+    }
+}
+
+// The width the title bar needs for the caption and the close box.
+float CaptionWidthNeeded(const Measure& m, const DialogTemplate& tmpl) {
+    if ((tmpl.style & WS_CAPTION) != WS_CAPTION || tmpl.caption.empty()) return 0.0f;
+    float needed = TextSize(m, Utf8FromAnsi(tmpl.caption)).x + 2.0f * m.style.FramePadding.x;
+    if (tmpl.style & WS_SYSMENU) needed += m.font->FontSize + m.style.ItemInnerSpacing.x + m.style.FramePadding.x;
+    return needed;
+}
+
+// A translation's texts get room where they need it; the game's own keep
+// their places.
+bool MakesRoom() { return GetACP() == CP_UTF8; }
+
+UiDialogPlaces PlaceDialog(const DialogRuntime& d, bool makeRoom) {
+    UiDialogPlaces places;
+    places.width = static_cast<float>(DialogUnitsToPixelsX(d.tmpl.cx, ui.baseX));
+    places.height = static_cast<float>(DialogUnitsToPixelsY(d.tmpl.cy, ui.baseY));
+    for (const ControlRuntime& c : d.controls) {
+        UiBox box;
+        box.x = static_cast<float>(DialogUnitsToPixelsX(c.item.x, ui.baseX));
+        box.y = static_cast<float>(DialogUnitsToPixelsY(c.item.y, ui.baseY));
+        box.width = static_cast<float>(DialogUnitsToPixelsX(c.item.cx, ui.baseX));
+        box.height = static_cast<float>(DialogUnitsToPixelsY(c.item.cy, ui.baseY));
+        places.controls.push_back(box);
+    }
+    Measure m;
+    if (!makeRoom || !MakeMeasure(m)) return places;
+    const size_t count = d.controls.size();
+    std::vector<float> needed(count);
+    for (size_t i = 0; i < count; ++i)
+        needed[i] = WidthNeeded(m, d.controls[i], places.controls[i].width, places.controls[i].height);
+    // What holds the template's layout together, as it was: the order of
+    // the controls side by side in a row, with the gap between them down to
+    // a few pixels at the least; the controls inside each group box, and its
+    // border beyond them; the dialog's edge beyond everything.
+    const std::vector<UiBox> before = places.controls;
+    const float least = static_cast<float>(ui.baseX);
+    struct Beside {
+        size_t left, right;
+        float gap;
+    };
+    struct Inside {
+        size_t box, in;
+        float offset, margin;
+    };
+    std::vector<Beside> rows;
+    std::vector<Inside> groups;
+    for (size_t a = 0; a < count; ++a) {
+        if (!(d.controls[a].item.style & WS_VISIBLE)) continue;
+        const UiBox& l = before[a];
+        for (size_t b = 0; b < count; ++b) {
+            if (a == b || !(d.controls[b].item.style & WS_VISIBLE)) continue;
+            const UiBox& r = before[b];
+            const bool sameRows = l.y < r.y + r.height && r.y < l.y + l.height;
+            if (sameRows && r.x >= l.x + l.width) rows.push_back({a, b, std::min(r.x - (l.x + l.width), least)});
+            const bool around = d.controls[a].kind == ControlRuntime::Kind::GroupBox && r.x >= l.x && r.y >= l.y &&
+                                r.x + r.width <= l.x + l.width && r.y + r.height <= l.y + l.height;
+            if (around)
+                groups.push_back({a, b, r.x - l.x, std::min(l.x + l.width - (r.x + r.width), least)});
+        }
+    }
+    std::vector<float> right(count);
+    for (size_t i = 0; i < count; ++i) right[i] = before[i].x + before[i].width;
+    // The largest shortfall first; each widening pushes what stands right of
+    // the control as far as it must, no farther.
+    for (size_t round = 0; round < count; ++round) {
+        size_t widest = 0;
+        float shortfall = 0.0f;
+        for (size_t i = 0; i < count; ++i) {
+            const float missing = needed[i] - (right[i] - places.controls[i].x);
+            if (missing > shortfall) {
+                shortfall = missing;
+                widest = i;
+            }
+        }
+        if (shortfall <= 0.5f) break;
+        right[widest] += std::ceil(shortfall);
+        for (bool moved = true; moved;) {
+            moved = false;
+            auto push = [&](size_t i, float x) {
+                if (places.controls[i].x >= x) return;
+                right[i] += x - places.controls[i].x;
+                places.controls[i].x = x;
+                moved = true;
+            };
+            for (const Beside& b : rows) push(b.right, right[b.left] + b.gap);
+            for (const Inside& g : groups) {
+                push(g.in, places.controls[g.box].x + g.offset);
+                if (right[g.box] < right[g.in] + g.margin) {
+                    right[g.box] = right[g.in] + g.margin;
+                    moved = true;
+                }
+            }
+        }
+    }
+    const float edge = static_cast<float>(DialogUnitsToPixelsX(7, ui.baseX));
+    for (size_t i = 0; i < count; ++i) {
+        UiBox& box = places.controls[i];
+        box.width = right[i] - box.x;
+        const float margin = std::min(std::max(0.0f, places.width - (before[i].x + before[i].width)), edge);
+        places.width = std::max(places.width, right[i] + margin);
+    }
+    places.width = std::max(places.width, std::ceil(CaptionWidthNeeded(m, d.tmpl)));
+    return places;
+}
+
+// Whether a control's text shows whole in `box`, and what it measures.
+bool TextFits(const Measure& m, const ControlRuntime& c, const UiBox& box, ImVec2* size) {
+    const std::string text = ShownText(c);
+    if (text.empty() || !(c.item.style & WS_VISIBLE)) return true;
+    if (c.kind == ControlRuntime::Kind::Static) {
+        *size = TextSize(m, text, box.width);
+        return size->x <= box.width + 0.5f && size->y <= box.height + 0.5f;
+    }
+    *size = ImVec2(WidthNeeded(m, c, box.width, box.height), m.font->FontSize);
+    return size->x <= box.width + 0.5f;
+}
+
+void DrawControl(DialogRuntime& d, size_t i, const ImVec2& origin, const UiBox& box) {
     ControlRuntime& c = d.controls[i];
     if (!(c.item.style & WS_VISIBLE)) return;
-    float x = static_cast<float>(DialogUnitsToPixelsX(c.item.x, ui.baseX));
-    float y = static_cast<float>(DialogUnitsToPixelsY(c.item.y, ui.baseY));
-    float w = static_cast<float>(DialogUnitsToPixelsX(c.item.cx, ui.baseX));
-    float h = static_cast<float>(DialogUnitsToPixelsY(c.item.cy, ui.baseY));
-    ImVec2 min(origin.x + x, origin.y + y);
+    const float w = box.width, h = box.height;
+    ImVec2 min(origin.x + box.x, origin.y + box.y);
     ImVec2 max(min.x + w, min.y + h);
     ImDrawList* list = ImGui::GetWindowDrawList();
     float padY = std::max(0.0f, (h - ImGui::GetFontSize()) * 0.5f);
@@ -555,6 +783,7 @@ void DrawControl(DialogRuntime& d, size_t i, const ImVec2& origin) {
         case ControlRuntime::Kind::Edit: {
             if (d.editBuffers.size() != d.controls.size()) d.editBuffers.resize(d.controls.size());
             std::string& buffer = d.editBuffers[i];
+            NoteShownText(c.text);
             const std::string label = Label("", "e", i);
             if (AnsiFromUtf8(buffer) != c.text) {
                 buffer = Utf8FromAnsi(c.text);
@@ -648,6 +877,7 @@ void DrawMessageBox(DialogRuntime& d, const WindowObject& root, bool top) {
     if (top) ImGui::SetNextWindowFocus();
     bool open = true;
     // A new name for each box: ImGui would place a box of a known name where the last one was.
+    NoteShownText(d.tmpl.caption);
     std::string title = Utf8FromAnsi(d.tmpl.caption) + "###box" + std::to_string(d.serial);
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                              ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
@@ -655,12 +885,17 @@ void DrawMessageBox(DialogRuntime& d, const WindowObject& root, bool top) {
     if (ImGui::Begin(title.c_str(), &open, flags)) {
         ImGui::BeginDisabled(!top);
         std::string body = d.tmpl.items.empty() ? std::string() : d.tmpl.items[0].text;
+        NoteShownText(UnixLineBreaks(body));
         DrawMessageText(Utf8FromAnsi(UnixLineBreaks(body)), top);
         ImGui::Dummy(ImVec2(0.0f, 6.0f));
-        float buttonWidth = 75.0f;
+        // The button's word is the box's own (its second item), in the language in use.
+        const std::string button = d.tmpl.items.size() > 1 ? d.tmpl.items[1].text : std::string("OK");
+        const std::string label = Label(button, "box", 0);
+        float buttonWidth = std::max(75.0f, ImGui::CalcTextSize(label.c_str(), nullptr, true).x +
+                                                2.0f * ImGui::GetStyle().FramePadding.x);
         float avail = ImGui::GetContentRegionAvail().x;
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (avail - buttonWidth) * 0.5f));
-        if (ImGui::Button("OK##box", ImVec2(buttonWidth, 0.0f))) PostToQueue(d.window, kUiKey, VK_RETURN, 0);
+        if (ImGui::Button(label.c_str(), ImVec2(buttonWidth, 0.0f))) PostToQueue(d.window, kUiKey, VK_RETURN, 0);
         ImGui::EndDisabled();
     }
     ImGui::End();
@@ -672,8 +907,8 @@ void DrawDialog(DialogRuntime& d, const WindowObject& root, bool top) {
     if (d.isMessageBox) {
         DrawMessageBox(d, root, top);
     } else {
-        float width = static_cast<float>(DialogUnitsToPixelsX(d.tmpl.cx, ui.baseX));
-        float height = static_cast<float>(DialogUnitsToPixelsY(d.tmpl.cy, ui.baseY));
+        const UiDialogPlaces places = PlaceDialog(d, MakesRoom());
+        const float width = places.width, height = places.height;
         bool hasTitle = (d.tmpl.style & WS_CAPTION) == WS_CAPTION;
         float titleHeight = hasTitle ? ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2.0f : 0.0f;
         ImGui::SetNextWindowPos(ClientCentre(root), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
@@ -685,12 +920,13 @@ void DrawDialog(DialogRuntime& d, const WindowObject& root, bool top) {
         if (!hasTitle) flags |= ImGuiWindowFlags_NoTitleBar;
         bool open = true;
         bool closeBox = (d.tmpl.style & WS_SYSMENU) != 0;
+        if (hasTitle) NoteShownText(d.tmpl.caption);
         std::string title = Utf8FromAnsi(d.tmpl.caption) + "###dialog" + std::to_string(d.serial);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
         if (ImGui::Begin(title.c_str(), closeBox ? &open : nullptr, flags)) {
             ImGui::BeginDisabled(!top);
             ImVec2 origin = ImGui::GetCursorScreenPos();
-            for (size_t i = 0; i < d.controls.size(); ++i) DrawControl(d, i, origin);
+            for (size_t i = 0; i < d.controls.size(); ++i) DrawControl(d, i, origin, places.controls[i]);
             ImGui::EndDisabled();
         }
         ImGui::End();
@@ -830,3 +1066,22 @@ bool UiTextPending() {
 std::uint64_t UiLastFrameTime() { return ui.lastFrame; }
 int UiBaseUnitX() { return ui.baseX; }
 int UiBaseUnitY() { return ui.baseY; }
+
+UiDialogPlaces UiPlaceDialog(const DialogRuntime& dialog) { return PlaceDialog(dialog, MakesRoom()); }
+
+bool UiTextsOutOfRoom(const DialogRuntime& dialog, bool templatePlaces, std::vector<UiTextOutOfRoom>* out) {
+    Measure m;
+    if (!MakeMeasure(m)) return false;
+    const UiDialogPlaces places = PlaceDialog(dialog, !templatePlaces && MakesRoom());
+    out->clear();
+    const float caption = CaptionWidthNeeded(m, dialog.tmpl);
+    if (caption > places.width + 0.5f)
+        out->push_back({-1, Utf8FromAnsi(dialog.tmpl.caption), places.width, places.height, caption, m.font->FontSize});
+    for (size_t i = 0; i < dialog.controls.size(); ++i) {
+        const UiBox& box = places.controls[i];
+        ImVec2 size;
+        if (!TextFits(m, dialog.controls[i], box, &size))
+            out->push_back({static_cast<int>(i), ShownText(dialog.controls[i]), box.width, box.height, size.x, size.y});
+    }
+    return true;
+}

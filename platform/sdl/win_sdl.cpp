@@ -24,7 +24,9 @@
 #include "platform/sdl/window_mode_sdl.h"
 #include "platform/port/frame_pacing.h"
 #include "platform/port/menu_bar.h"
+#include "platform/shown_texts.h"
 #include "platform/core/win_text.h"
+#include "platform/port/port_texts.h"
 
 extern char** environ;
 
@@ -137,6 +139,7 @@ public:
         int x = w.x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : w.x;
         int y = w.y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : w.y;
         FitToScreen(w, x, y);
+        NoteShownText(w.text);
         const std::string title = Utf8FromAnsi(w.text);
         SDL_Window* window = nullptr;
         {
@@ -221,6 +224,7 @@ public:
     }
 
     void SetNativeTitle(WindowObject& w) override {
+        if (w.native) NoteShownText(w.text);
         if (w.native) SDL_SetWindowTitle(static_cast<SDL_Window*>(w.native), Utf8FromAnsi(w.text).c_str());
     }
 
@@ -273,6 +277,8 @@ public:
     }
 
     int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+        NoteShownText(UnixLineBreaks(text));
+        NoteShownText(caption);
         std::string body = Utf8FromAnsi(UnixLineBreaks(text));
         std::string title = Utf8FromAnsi(caption);
         Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
@@ -289,7 +295,8 @@ public:
         SDL_MessageBoxButtonData ok{};
         ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         ok.buttonid = IDOK;
-        ok.text = "OK";
+        ok.text = PortText("OK");
+        NoteShownText(ok.text);
         SDL_MessageBoxData data{};
         data.flags = flags;
         WindowObject* w = RootOf(WindowOf(owner));

@@ -37,10 +37,15 @@
 #include "tests/support/working_folder.h"
 
 // The SDL back-end in every respect but one: message boxes are counted and
-// answered with OK instead of being shown.
+// answered with OK instead of being shown, unless a test has them drawn in
+// the window (and answers them itself).
 class QuietBackend : public WinBackend {
 public:
     int messageBoxes = 0;
+    bool drawMessageBoxes = false;
+    // A test's script, run whenever the window system's events are taken,
+    // also in the loops of dialogs and message boxes.
+    std::function<void()> onEvents;
 
     DWORD Now() override { return sdl_.Now(); }
     DWORD Elapsed() override { return sdl_.Elapsed(); }
@@ -55,13 +60,19 @@ public:
     bool SetFullScreen(WindowObject& window, bool on) override { return sdl_.SetFullScreen(window, on); }
     std::string KeyLabel(BYTE dik) override { return sdl_.KeyLabel(dik); }
     int MenuBarHeight() override { return sdl_.MenuBarHeight(); }
-    void PumpEvents() override { sdl_.PumpEvents(); }
+    bool OpenMenuBar(WindowObject& window) override { return sdl_.OpenMenuBar(window); }
+    bool MenuBarOpen() override { return sdl_.MenuBarOpen(); }
+    void MenuBarKey(UINT virtualKey) override { sdl_.MenuBarKey(virtualKey); }
+    void PumpEvents() override {
+        sdl_.PumpEvents();
+        if (onEvents) onEvents();
+    }
     void Idle(DWORD timeout) override { sdl_.Idle(timeout); }
     int ShowMessageBox(HWND, const std::string&, const std::string&, UINT) override {
         ++messageBoxes;
         return IDOK;
     }
-    bool CanDrawMessageBoxIn(HWND) override { return false; }
+    bool CanDrawMessageBoxIn(HWND owner) override { return drawMessageBoxes && sdl_.CanDrawMessageBoxIn(owner); }
     bool OpenWithShell(const std::string&) override { return false; }
     HRESULT KeyboardStepResult(KeyboardStep step) override { return sdl_.KeyboardStepResult(step); }
     void KeyboardSnapshot(BYTE keys[256]) override { sdl_.KeyboardSnapshot(keys); }

@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
+#include "platform/port/code_page.h"
 #include "tests/util3d/util3d_fixture.h"
 
 namespace {
@@ -328,6 +332,111 @@ TEST_F(TextMeshTest, BlanksAdvanceThePenAndMetricsFollowTheGlyphs) {
     EXPECT_EQ(adjacency->GetBufferSize(), mesh->GetNumFaces() * 3 * sizeof(DWORD));
     adjacency->Release();
     mesh->Release();
+}
+
+std::uint64_t Fnv1a(const void* data, std::size_t size, std::uint64_t hash = 14695981039346656037ull) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+// In German the words are read as Windows-1252, byte for byte one letter, as
+// they always were: the checksums of vertices, faces and glyph metrics were
+// taken before the meshes learnt UTF-8.
+TEST_F(TextMeshTest, Windows1252WordsAreTheMeshesTheyWere) {
+    ASSERT_EQ(GetACP(), 1252u);
+    struct Case {
+        const char* text;
+        std::uint64_t checksum;
+    } cases[] = {
+        {"Tarvik", 0x217a846704087778u},
+        {"Gr\xFC\xDF" "e an \xC4rger \x80 \x84" "Fahrer\x93", 0x75b62732a33b1674u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<GLYPHMETRICSFLOAT> metrics(std::strlen(c.text));
+        ID3DXMesh* mesh = nullptr;
+        ASSERT_EQ(D3DXCreateTextMeshA(device, dc, c.text, 0.001f, 0.4f, &mesh, nullptr, metrics.data()), S_OK);
+        MeshData data;
+        ReadMeshData(mesh, &data);
+        mesh->Release();
+        std::uint64_t checksum = Fnv1a(data.vertices.data(), data.vertices.size());
+        checksum = Fnv1a(data.indices.data(), data.indices.size() * sizeof(DWORD), checksum);
+        checksum = Fnv1a(metrics.data(), metrics.size() * sizeof(GLYPHMETRICSFLOAT), checksum);
+        EXPECT_EQ(checksum, c.checksum) << std::hex << checksum;
+    }
+}
+
+// In any other language the words are UTF-8: a letter for each character,
+// the glyph metrics one for each letter.
+TEST_F(TextMeshTest, Utf8WordsHaveALetterForEachCharacter) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t letters;
+        const char* windows1252;  // the same word where Windows-1252 can spell it
+    } cases[] = {
+        {"German", "Grüße an Ärger €", 16, "Gr\xFC\xDF" "e an \xC4rger \x80"},
+        {"pseudo accents", "[Ŕúñðéñ]", 8, nullptr},
+        {"Cyrillic", "Круг", 4, nullptr},
+        {"Greek", "Γύρος", 5, nullptr},
+        {"Georgian, from a font standing in for the face", "წრე", 3, nullptr},
+        {"a sequence cut off by the end", "A\xD0", 2, nullptr},
+        {"a broken sequence before a letter", "\xE2\x82" "B", 2, nullptr},
+    };
+    struct Built {
+        MeshData data;
+        std::vector<GLYPHMETRICSFLOAT> metrics;
+    };
+    auto build = [&](const std::string& text) {
+        Built built;
+        // A metric for each byte and one more, marked, to see which are written;
+        // the text on the heap and exactly as long as it is, for the sanitizer.
+        built.metrics.assign(text.size() + 1, GLYPHMETRICSFLOAT{-1.0f, -1.0f, {-1.0f, -1.0f}, -1.0f, -1.0f});
+        std::vector<char> exact(text.begin(), text.end());
+        exact.push_back('\0');
+        ID3DXMesh* mesh = nullptr;
+        EXPECT_EQ(D3DXCreateTextMeshA(device, dc, exact.data(), 0.001f, 0.4f, &mesh, nullptr, built.metrics.data()),
+                  S_OK);
+        if (!mesh) return built;
+        ReadMeshData(mesh, &built.data);
+        mesh->Release();
+        return built;
+    };
+    SetActiveCodePage(CP_UTF8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built utf8 = build(c.text);
+        double pen = 0.0;
+        for (std::size_t i = 0; i < utf8.metrics.size(); ++i) {
+            const GLYPHMETRICSFLOAT& m = utf8.metrics[i];
+            if (i >= c.letters) {
+                EXPECT_EQ(m.gmfCellIncX, -1.0f) << "no metric past the letters, " << i;
+                continue;
+            }
+            EXPECT_GT(m.gmfCellIncX, 0.1f) << i;
+            pen += m.gmfCellIncX;
+            if (m.gmfBlackBoxX == 0.0f) continue;  // a blank
+            EXPECT_GT(m.gmfBlackBoxY, 0.3f) << "letter " << i << " has a body";
+        }
+        ASSERT_FALSE(utf8.data.indices.empty());
+        TextMesh m;
+        for (std::size_t v = 0; v < VertexCount(utf8.data); ++v) {
+            VertexView view = VertexAt(utf8.data, v);
+            m.positions.push_back({view.pos[0], view.pos[1], view.pos[2]});
+        }
+        EXPECT_LE(Bounds(m).max.x, pen + 0.05);
+        EXPECT_GE(Bounds(m).max.x, pen - 0.2);
+        if (c.windows1252) {
+            SetActiveCodePage(1252);
+            Built ansi = build(c.windows1252);
+            SetActiveCodePage(CP_UTF8);
+            EXPECT_EQ(utf8.data.vertices, ansi.data.vertices) << "the very mesh of Windows-1252";
+            EXPECT_EQ(utf8.data.indices, ansi.data.indices);
+            EXPECT_EQ(std::memcmp(utf8.metrics.data(), ansi.metrics.data(), c.letters * sizeof(GLYPHMETRICSFLOAT)), 0);
+        }
+    }
+    SetActiveCodePage(1252);
 }
 
 TEST_F(TextMeshTest, BadArgumentsFailWithTheirDebugLine) {

@@ -128,11 +128,22 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 int GetDeviceCaps(HDC dc, int index);  // LOGPIXELSX/Y: 96
 int MulDiv(int number, int numerator, int denominator);
 
+// The "A" functions read their texts in the active code page (GetACP): a
+// byte a character in Windows-1252, a UTF-8 sequence a character in UTF-8.
+// A character the selected font lacks is drawn and measured from the nearest
+// installed font that has it (fontconfig's order), as Windows links fonts.
+//
+// The character at *at (which lies before end) as a code point; *at moves
+// past it. Each broken piece of a malformed UTF-8 sequence is one U+FFFD, and
+// nothing at or past end is read.
+char32_t NextCharacter(const char** at, const char* end);
+
 // Width of the string and height of the font's cell, in pixels.
 BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size);
 // Draws anti-aliased text in the text colour into the selected DIB section,
 // over the background colour: the text's cell is always filled (opaque
-// background mode), and with ETO_OPAQUE the rectangle too.
+// background mode), and with ETO_OPAQUE the rectangle too. `dx` holds an
+// advance for each byte; a character of several bytes moves by their sum.
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count, const INT* dx);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF SetBkColor(HDC dc, COLORREF color);
@@ -161,12 +172,14 @@ struct GlyphOutline {
     double advance = 0.0;  // pen movement to the next glyph
 };
 
-// The outline of a Windows-1252 character in the font selected into dc. False
-// when the font has no outlines (the contexts' default font) or the glyph
-// cannot be loaded. A character the font lacks gets the font's missing glyph.
-bool GetGlyphOutlineEm(HDC dc, unsigned char character, GlyphOutline* outline);
-// Kerning between two characters, in ems (0 when the font has none).
-double GetKerningEm(HDC dc, unsigned char left, unsigned char right);
+// The outline of a character (a Unicode code point) in the font selected into
+// dc. False when the font has no outlines (the contexts' default font) or the
+// glyph cannot be loaded. A character the font lacks comes from an installed
+// font that has it, else it gets the font's missing glyph.
+bool GetGlyphOutlineEm(HDC dc, char32_t character, GlyphOutline* outline);
+// Kerning between two characters, in ems (0 when the font has none, or when
+// the two come from different fonts).
+double GetKerningEm(HDC dc, char32_t left, char32_t right);
 
 // What the glyph metrics output of the text meshes holds, per character.
 struct POINTFLOAT {

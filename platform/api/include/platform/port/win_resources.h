@@ -65,6 +65,8 @@ const MenuTemplate* FindMenuResource(int id);
 const AcceleratorTable* FindAcceleratorResource(int id);
 const DialogTemplate* FindDialogResource(int id);
 const IconImage* FindIconResource(int id);
+// The ids of the dialog templates registered, in ascending order.
+std::vector<int> DialogResourceIds();
 
 // Dialog units to pixels for the dialog font's base units (average character
 // width, character height), rounded as MapDialogRect rounds.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/core/win_core.h"
 
@@ -42,3 +44,29 @@ std::uint64_t UiLastFrameTime();
 // Dialog base units of the dialog font: average character width and height.
 int UiBaseUnitX();
 int UiBaseUnitY();
+
+// A control's place in a dialog, in pixels from the top left of the dialog's
+// client area.
+struct UiBox {
+    float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+};
+// A dialog's client size and the places of its controls, in their order.
+struct UiDialogPlaces {
+    float width = 0.0f, height = 0.0f;
+    std::vector<UiBox> controls;
+};
+// Where `dialog` is drawn: its template's places, in Windows-1252 to the
+// pixel; in UTF-8 (a translation) with room made where a text needs it.
+UiDialogPlaces UiPlaceDialog(const DialogRuntime& dialog);
+
+// A text of a dialog that does not show whole where it is drawn.
+struct UiTextOutOfRoom {
+    int control = -1;  // its index among the dialog's controls; -1 for the caption
+    std::string text;  // UTF-8, as drawn
+    float width = 0.0f, height = 0.0f;          // the room it has
+    float textWidth = 0.0f, textHeight = 0.0f;  // what it takes there (a static wrapped at its width)
+};
+// Measures the texts of `dialog` with the dialog font against their places,
+// as drawn, or with `templatePlaces` the template's (the German places),
+// into `out`. False when there is no dialog font to measure with.
+bool UiTextsOutOfRoom(const DialogRuntime& dialog, bool templatePlaces, std::vector<UiTextOutOfRoom>* out);
