@@ -22,6 +22,8 @@ std::string DrawStats::ReportText() const {
 }
 
 void DrawStats::ShowReport(Game& game) const {
-    MessageBoxA(game.shell.mainWindow, ReportText().c_str(), "game.name",
+    // TRANSLATORS: the caption of the drawing statistics' box: in German the
+    // original's own placeholder, kept; elsewhere the game's name.
+    MessageBoxA(game.shell.mainWindow, ReportText().c_str(), Tr("game.name"),
                 MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
