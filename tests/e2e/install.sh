@@ -80,8 +80,9 @@ before=$(snapshot "$prefix")
 
 home=$tmp/home xdg=$tmp/xdg
 mkdir -p "$home"
+# The player's desktop speaks German, whatever the machine's: the texts below are the game's own.
 player() { env -u SDL_AUDIODRIVER HOME="$home" XDG_DATA_HOME="$xdg" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config" \
-  PATH="$prefix/games:$PATH" "$@"; }
+  LANGUAGE=de PATH="$prefix/games:$PATH" "$@"; }
 
 # Its command line.
 version=$(cd "$home" && player tarvik3d --version)
@@ -89,10 +90,13 @@ version=$(cd "$home" && player tarvik3d --version)
 help=$(cd "$home" && player tarvik3d --help)
 grep -qxF "Spieldaten:  $(realpath "$data") (Installation)" <<<"$help" || fail "--help names no installed data: $help"
 grep -qxF "Bestenliste: $xdg/tarvik3d/high.dat" <<<"$help" || fail "--help names no table in the data home: $help"
+# The installed translations: an English desktop gets English.
+help=$(cd "$home" && player env LANGUAGE=en tarvik3d --help)
+grep -qxF "Game data:   $(realpath "$data") (installation)" <<<"$help" || fail "--help is not in English with LANGUAGE=en: $help"
 code=0
 (cd "$home" && player tarvik3d --fullscreen >/dev/null 2>"$tmp/usage") || code=$?
 [ "$code" = 2 ] && grep -q '^Aufruf: tarvik3d' "$tmp/usage" || fail "an unknown option gave exit code $code"
-say "$version; --help names $data and $xdg/tarvik3d/high.dat; an unknown option ends with 2"
+say "$version; --help names $data and $xdg/tarvik3d/high.dat, in English too; an unknown option ends with 2"
 
 shot() { import -window root "$artifacts/$1.png"; echo "$artifacts/$1.png"; }
 share() {  # image region colour fuzz
