@@ -23,6 +23,7 @@
 #include "resources/resource.h"
 #include "resources/resources.h"
 #include "tests/support/autopilot.h"
+#include "tests/support/desktop_input.h"
 #include "tests/support/display.h"
 #include "tests/support/game_session.h"
 #include "util3d/image.h"
@@ -66,24 +67,7 @@ double Share(const Image& screen, const RECT& window, double left, double top, d
     return all ? double(hits) / double(all) : 0.0;
 }
 
-void PressKey(SDL_Scancode key) {
-    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = key;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(key);
-        SDL_PushEvent(&e);
-    }
-}
 
-void Frames(Game& game, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-        game.race.Frame();
-    }
-}
 
 bool Shown(const std::vector<std::string>& shown, const std::string& text) {
     return std::find(shown.begin(), shown.end(), text) != shown.end();
@@ -127,11 +111,11 @@ TEST(EnglishScreens, TitleMenuConfigurationDrivingNameEntryAndListSpeakEnglish) 
     ASSERT_GT(title.width, 0u) << "the screen could not be read";
     EXPECT_GT(Share(title, client, 0, 0, 1, 0.02, kDialogGrey, 30), 0.5) << "the menu bar";
     EXPECT_GT(Share(title, client, 0, 0.05, 1, 1, kCyan, 110), 0.01) << "the title's letters";
-    PressKey(SDL_SCANCODE_F10);
+    ASSERT_TRUE(PressKey(SDL_SCANCODE_F10)) << SDL_GetError();
     Frames(game, 4);
     Image menu = TakeScreen("menu");
     EXPECT_GT(Share(menu, client, 0.01, 0.06, 0.08, 0.1, kMenuWhite, 40), 0.6) << "the opened Game menu";
-    PressKey(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(PressKey(SDL_SCANCODE_ESCAPE)) << SDL_GetError();
     Frames(game, 3);
     std::vector<std::string> shown = ShownTexts();
     for (const char* text : {"Game", "Settings", "New Game", "Quit"}) EXPECT_TRUE(Shown(shown, text)) << text;

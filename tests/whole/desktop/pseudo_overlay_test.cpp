@@ -18,32 +18,14 @@
 #include "platform/shown_texts.h"
 #include "resources/resource.h"
 #include "resources/resources.h"
+#include "tests/support/desktop_input.h"
 #include "tests/support/display.h"
 #include "tests/support/game_session.h"
 #include "tests/support/pseudo_language.h"
 
 namespace {
 
-void PressKey(SDL_Scancode key) {
-    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = key;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(key);
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
-}
 
-// Takes the window system's events and draws `frames` frames of the game,
-// the menu bar and dialogs over them.
-void Frames(Game& game, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-        game.race.Frame();
-    }
-}
 
 // The menu's texts as the game registers them, in the language in use.
 std::vector<std::string> MenuTexts() {
@@ -123,7 +105,7 @@ TEST(PseudoTranslatedOverlay, DrawsNoTextThatNoTranslationReachedAndEveryDialogT
     // The menu bar from the keys: F10 opens the first pop-up, the arrows go
     // on to the others, Esc closes it.
     for (const SDL_Scancode key : {SDL_SCANCODE_F10, SDL_SCANCODE_RIGHT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_ESCAPE}) {
-        PressKey(key);
+        ASSERT_TRUE(PressKey(key)) << SDL_GetError();
         Frames(game, 3);
     }
     for (const int command : {IDM_HELP, IDM_INFO, IDM_LIGHTING, IDM_CONFIGURATION, IDM_HIGHSCORE})
