@@ -12,8 +12,10 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +31,16 @@ namespace {
 // The dialog font stands in for "MS Sans Serif" 8 point at 96 dpi, whose
 // character cell is 13 pixels high.
 constexpr float kFontPixels = 13.0f;
+constexpr const char* kFontFamily = "Liberation Sans";
+
+// The dialog font rendered into an atlas: Windows-1252's characters, and the
+// letters beyond them that a translation's texts have needed so far.
+struct DialogFont {
+    ImFontAtlas atlas;
+    std::vector<ImWchar> letters;  // sorted; empty for the game's own atlas
+    // The glyph ranges the atlas was given, which it refers to as long as it lives.
+    std::vector<std::vector<ImWchar>> ranges;
+};
 
 struct Ui {
     ImGuiContext* context = nullptr;
@@ -52,8 +64,14 @@ struct Ui {
     } keys;
     std::uint64_t lastFrame = 0;
     // The dialog font's glyphs, shared by every context made here: the same
-    // font each time, so it is rendered once.
-    std::unique_ptr<ImFontAtlas> atlas;
+    // font each time, so it is rendered once, and again only for new letters.
+    std::unique_ptr<DialogFont> font;
+    // The letters beyond the atlas that the texts shown in UTF-8 have asked
+    // for (sorted), and whether some came since the atlas was last rendered.
+    // A letter no font has stays asked for, so it never renders it again.
+    std::vector<ImWchar> wanted;
+    bool wantedNew = false;
+    bool textureStale = false;  // the GL texture still holds the atlas before the last
 };
 
 Ui ui;
@@ -62,9 +80,11 @@ Ui ui;
 struct PreparedAtlas {
     std::mutex mutex;
     std::unique_ptr<BackgroundThread> worker;  // joined by its destructor when a start ends before its window
-    std::unique_ptr<ImFontAtlas> atlas;
+    std::unique_ptr<DialogFont> font;
 };
 PreparedAtlas prepared;
+
+std::atomic<int> atlasRenders{0};
 
 // Windows-1252's characters outside Latin-1, for the font atlas.
 const ImWchar kGlyphRanges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0160, 0x0161, 0x0178, 0x0178, 0x017D, 0x017E,
@@ -115,26 +135,101 @@ void ApplyStyle() {
     c[ImGuiCol_SliderGrabActive] = ImVec4(0.20f, 0.30f, 0.60f, 1.0f);
 }
 
-// Renders the dialog font with FreeType. Uses no ImGui context, so it may
-// run on another thread while none exists.
-std::unique_ptr<ImFontAtlas> BuildFontAtlas() {
-    auto atlas = std::make_unique<ImFontAtlas>();
-    atlas->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-    atlas->FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+// A font file that has some of the letters the dialog font lacks.
+struct FallbackFont {
+    std::string file;
+    int index = 0;  // the face in the file
+    std::vector<ImWchar> letters;
+};
+
+// Where the letters the dialog font (`ownFile`) lacks come from: fontconfig's
+// fallback order for the dialog font's family, each letter from the first
+// font that has it, as the desktop's own programs would show it. A letter no
+// font has is left out.
+std::vector<FallbackFont> FallbackFonts(const std::string& ownFile, std::vector<ImWchar> letters) {
+    std::vector<FallbackFont> fonts;
+    if (letters.empty() || !FcInit()) return fonts;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFontFamily));
+    if (!pattern) return fonts;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (!sorted) return fonts;
+    for (int i = 0; i < sorted->nfont && !letters.empty(); ++i) {
+        FcChar8* file = nullptr;
+        FcCharSet* charset = nullptr;
+        int index = 0;
+        if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file ||
+            FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch || !charset)
+            continue;
+        FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+        FallbackFont font{reinterpret_cast<const char*>(file), index, {}};
+        auto has = [charset](ImWchar letter) { return FcCharSetHasChar(charset, letter) == FcTrue; };
+        std::copy_if(letters.begin(), letters.end(), std::back_inserter(font.letters), has);
+        letters.erase(std::remove_if(letters.begin(), letters.end(), has), letters.end());
+        // The dialog font itself is given every letter: what it has, it draws.
+        if (font.file == ownFile && index == 0) continue;
+        if (!font.letters.empty()) fonts.push_back(std::move(font));
+    }
+    FcFontSetDestroy(sorted);
+    return fonts;
+}
+
+// Glyph ranges for ImGui: `base` (may be null) and the letters.
+std::vector<ImWchar> GlyphRanges(const ImWchar* base, const std::vector<ImWchar>& letters) {
+    ImFontGlyphRangesBuilder builder;
+    if (base) builder.AddRanges(base);
+    for (const ImWchar letter : letters) builder.AddChar(letter);
+    ImVector<ImWchar> ranges;
+    builder.BuildRanges(&ranges);
+    return std::vector<ImWchar>(ranges.begin(), ranges.end());
+}
+
+// Renders the dialog font with FreeType: Windows-1252's characters, which is
+// the whole of the game's own atlas, and the `letters` a translation needs
+// beyond them. Those the dialog font lacks are merged into the same ImFont
+// from the fonts fontconfig falls back to, so that its size, its base units
+// and its other glyphs stay as they are. Uses no ImGui context, so it may run
+// on another thread while none exists.
+std::unique_ptr<DialogFont> BuildFontAtlas(const std::vector<ImWchar>& letters) {
+    ++atlasRenders;
+    auto dialogFont = std::make_unique<DialogFont>();
+    dialogFont->letters = letters;
+    ImFontAtlas& atlas = dialogFont->atlas;
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+    const std::string file = FontFile(kFontFamily);
+    const ImWchar* ranges = kGlyphRanges;
+    std::vector<FallbackFont> fallbacks;
+    if (!letters.empty()) {
+        fallbacks = FallbackFonts(file, letters);
+        // All ranges first: the atlas keeps pointers into them.
+        dialogFont->ranges.push_back(GlyphRanges(kGlyphRanges, letters));
+        for (const FallbackFont& fallback : fallbacks)
+            dialogFont->ranges.push_back(GlyphRanges(nullptr, fallback.letters));
+        ranges = dialogFont->ranges[0].data();
+    }
     ImFont* font = nullptr;
-    std::string file = FontFile("Liberation Sans");
-    if (!file.empty()) font = atlas->AddFontFromFileTTF(file.c_str(), kFontPixels, nullptr, kGlyphRanges);
-    if (!font) font = atlas->AddFontDefault();
-    if (!atlas->Build()) return nullptr;
-    return atlas;
+    if (!file.empty()) font = atlas.AddFontFromFileTTF(file.c_str(), kFontPixels, nullptr, ranges);
+    if (!font) font = atlas.AddFontDefault();
+    for (size_t i = 0; font && i < fallbacks.size(); ++i) {
+        ImFontConfig config;
+        config.MergeMode = true;
+        config.FontNo = fallbacks[i].index;
+        atlas.AddFontFromFileTTF(fallbacks[i].file.c_str(), kFontPixels, &config, dialogFont->ranges[i + 1].data());
+    }
+    if (!atlas.Build()) return nullptr;
+    return dialogFont;
 }
 
 // The atlas made ahead, once it is done; none if it was never begun or failed.
-std::unique_ptr<ImFontAtlas> TakePreparedAtlas() {
+std::unique_ptr<DialogFont> TakePreparedAtlas() {
     std::lock_guard<std::mutex> lock(prepared.mutex);
     if (prepared.worker) prepared.worker->Join();
     prepared.worker.reset();
-    return std::move(prepared.atlas);
+    return std::move(prepared.font);
 }
 
 // Dialog base units as Windows derives them from the dialog font: the
@@ -146,17 +241,101 @@ void SetBaseUnits(const ImFont& font) {
     ui.baseY = std::max(1, static_cast<int>(std::lround(font.FontSize)));
 }
 
+// The dialog font, taken from the thread that rendered it ahead or rendered
+// here; its base units, while no context has set them.
+bool EnsureFont() {
+    if (ui.font) return true;
+    ui.font = TakePreparedAtlas();
+    if (!ui.font) ui.font = BuildFontAtlas(ui.wanted);
+    if (!ui.font || ui.font->atlas.Fonts.empty()) {
+        ui.font.reset();
+        return false;
+    }
+    if (!ui.context) SetBaseUnits(*ui.font->atlas.Fonts[0]);
+    return true;
+}
+
+// The letters of a text shown in UTF-8 that the atlas lacks are asked for,
+// each once, for the atlas to be rendered again with them before the next
+// frame. Windows-1252's texts find every letter in the game's own atlas.
+void NoteLetters(const std::string& text) {
+    if (!ui.font || ui.font->atlas.Fonts.empty() || GetACP() != CP_UTF8) return;
+    const ImFont& font = *ui.font->atlas.Fonts[0];
+    const char* end = text.data() + text.size();
+    for (const char* at = text.data(); at < end;) {
+        if (static_cast<unsigned char>(*at) < 0x80) {  // ASCII, all there
+            ++at;
+            continue;
+        }
+        unsigned int letter = 0;
+        at += std::max(1, ImTextCharFromUtf8(&letter, at, end));
+        if (letter > IM_UNICODE_CODEPOINT_MAX || font.FindGlyphNoFallback(static_cast<ImWchar>(letter))) continue;
+        const auto place = std::lower_bound(ui.wanted.begin(), ui.wanted.end(), letter);
+        if (place != ui.wanted.end() && *place == letter) continue;
+        ui.wanted.insert(place, static_cast<ImWchar>(letter));
+        ui.wantedNew = true;
+    }
+}
+
+// A text reaches the screen.
+void Shown(const std::string& text) {
+    NoteShownText(text);
+    NoteLetters(text);
+}
+
+void NoteDialogLetters(const DialogRuntime& d) {
+    NoteLetters(d.tmpl.caption);
+    for (const DialogItemTemplate& item : d.tmpl.items) NoteLetters(item.text);
+    for (const ControlRuntime& c : d.controls) NoteLetters(c.text);
+}
+
+void NoteMenuLetters(const MenuObject& menu) {
+    for (const MenuObject::Item& item : menu.items) {
+        NoteLetters(item.text);
+        if (item.popup) NoteMenuLetters(*item.popup);
+    }
+}
+
+// Renders the atlas again when texts have asked for letters since it was
+// last rendered, and gives the game its own atlas back when the windows
+// speak Windows-1252 again. Never inside a frame, which has the atlas locked.
+// A GL texture of the old atlas is made anew before the next frame.
+void UpdateAtlas() {
+    if (GetACP() != CP_UTF8 && !ui.wanted.empty()) {
+        ui.wanted.clear();
+        ui.wantedNew = true;
+    }
+    if (!ui.font || !ui.wantedNew || ui.font->atlas.Locked) return;
+    ui.wantedNew = false;  // once per set of letters, even should it fail
+    if (ui.font->letters == ui.wanted) return;
+    std::unique_ptr<DialogFont> font = BuildFontAtlas(ui.wanted);
+    if (!font || font->atlas.Fonts.empty()) return;  // the letters keep their stand-in
+    if (ui.context) {
+        ImGui::SetCurrentContext(ui.context);
+        ImGuiIO& io = ImGui::GetIO();
+        ui.textureStale = ui.textureStale || (ui.glReady && io.Fonts->TexID != nullptr);
+        io.Fonts = &font->atlas;
+    }
+    ui.font = std::move(font);
+}
+
+// The texts of `dialog` are measured outside a frame: the atlas gets their
+// letters first.
+void AskLettersOf(const DialogRuntime& dialog) {
+    if (GetACP() != CP_UTF8 || !EnsureFont()) return;
+    NoteDialogLetters(dialog);
+    UpdateAtlas();
+}
+
 bool BuildContext(SDL_Window* window) {
-    if (!ui.atlas) ui.atlas = TakePreparedAtlas();
-    if (!ui.atlas) ui.atlas = BuildFontAtlas();
-    if (!ui.atlas || ui.atlas->Fonts.empty()) return false;
-    ui.context = ImGui::CreateContext(ui.atlas.get());
+    if (!EnsureFont()) return false;
+    ui.context = ImGui::CreateContext(&ui.font->atlas);
     ImGui::SetCurrentContext(ui.context);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     ApplyStyle();
-    ImFont* font = ui.atlas->Fonts[0];
+    ImFont* font = ui.font->atlas.Fonts[0];
     SetBaseUnits(*font);
     ui.menuBarHeight = static_cast<int>(std::lround(font->FontSize + ImGui::GetStyle().FramePadding.y * 2.0f));
 
@@ -187,6 +366,7 @@ void TearDownContext() {
     ui.context = nullptr;
     ui.glReady = false;
     ui.glContext = nullptr;
+    ui.textureStale = false;
 }
 
 bool EnsureGl() {
@@ -207,7 +387,7 @@ bool EnsureGl() {
 
 std::string Label(const std::string& text, const char* tag, size_t index) {
     const std::string shown = WithoutMnemonic(text);
-    NoteShownText(shown);
+    Shown(shown);
     return Utf8FromAnsi(shown) + "##" + tag + std::to_string(index);
 }
 
@@ -372,7 +552,7 @@ void DrawGroupBox(ImDrawList* list, const ImVec2& min, const ImVec2& max, const 
     list->AddRect(ImVec2(min.x, min.y + half), max, Color(ImGuiCol_Border));
     if (text.empty()) return;
     const std::string label = WithoutMnemonic(text);
-    NoteShownText(label);
+    Shown(label);
     std::string shown = Utf8FromAnsi(label);
     ImVec2 size = ImGui::CalcTextSize(shown.c_str());
     ImVec2 at(min.x + static_cast<float>(ui.baseX), min.y);
@@ -382,7 +562,7 @@ void DrawGroupBox(ImDrawList* list, const ImVec2& min, const ImVec2& max, const 
 
 void DrawStatic(ImDrawList* list, const ImVec2& min, const ImVec2& max, const std::string& text) {
     const std::string lines = WithoutMnemonic(UnixLineBreaks(text));
-    NoteShownText(lines);
+    Shown(lines);
     std::string shown = Utf8FromAnsi(lines);
     ImVec4 clip(min.x, min.y, max.x, max.y);
     list->AddText(ImGui::GetFont(), ImGui::GetFontSize(), min, Color(ImGuiCol_Text), shown.c_str(), nullptr,
@@ -536,17 +716,8 @@ struct Measure {
 // The dialog font, made here when no window has made it yet (the fit checks
 // measure without one).
 bool MakeMeasure(Measure& m) {
-    if (!ui.atlas) {
-        ui.atlas = TakePreparedAtlas();
-        if (!ui.atlas) ui.atlas = BuildFontAtlas();
-        if (!ui.atlas || ui.atlas->Fonts.empty()) {
-            ui.atlas.reset();
-            return false;
-        }
-        if (!ui.context) SetBaseUnits(*ui.atlas->Fonts[0]);
-    }
-    if (ui.atlas->Fonts.empty()) return false;
-    m.font = ui.atlas->Fonts[0];
+    if (!EnsureFont()) return false;
+    m.font = ui.font->atlas.Fonts[0];
     if (ui.context) {
         ImGui::SetCurrentContext(ui.context);
         m.style = ImGui::GetStyle();
@@ -783,7 +954,7 @@ void DrawControl(DialogRuntime& d, size_t i, const ImVec2& origin, const UiBox& 
         case ControlRuntime::Kind::Edit: {
             if (d.editBuffers.size() != d.controls.size()) d.editBuffers.resize(d.controls.size());
             std::string& buffer = d.editBuffers[i];
-            NoteShownText(c.text);
+            Shown(c.text);
             const std::string label = Label("", "e", i);
             if (AnsiFromUtf8(buffer) != c.text) {
                 buffer = Utf8FromAnsi(c.text);
@@ -877,7 +1048,7 @@ void DrawMessageBox(DialogRuntime& d, const WindowObject& root, bool top) {
     if (top) ImGui::SetNextWindowFocus();
     bool open = true;
     // A new name for each box: ImGui would place a box of a known name where the last one was.
-    NoteShownText(d.tmpl.caption);
+    Shown(d.tmpl.caption);
     std::string title = Utf8FromAnsi(d.tmpl.caption) + "###box" + std::to_string(d.serial);
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                              ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
@@ -885,7 +1056,7 @@ void DrawMessageBox(DialogRuntime& d, const WindowObject& root, bool top) {
     if (ImGui::Begin(title.c_str(), &open, flags)) {
         ImGui::BeginDisabled(!top);
         std::string body = d.tmpl.items.empty() ? std::string() : d.tmpl.items[0].text;
-        NoteShownText(UnixLineBreaks(body));
+        Shown(UnixLineBreaks(body));
         DrawMessageText(Utf8FromAnsi(UnixLineBreaks(body)), top);
         ImGui::Dummy(ImVec2(0.0f, 6.0f));
         // The button's word is the box's own (its second item), in the language in use.
@@ -920,7 +1091,7 @@ void DrawDialog(DialogRuntime& d, const WindowObject& root, bool top) {
         if (!hasTitle) flags |= ImGuiWindowFlags_NoTitleBar;
         bool open = true;
         bool closeBox = (d.tmpl.style & WS_SYSMENU) != 0;
-        if (hasTitle) NoteShownText(d.tmpl.caption);
+        if (hasTitle) Shown(d.tmpl.caption);
         std::string title = Utf8FromAnsi(d.tmpl.caption) + "###dialog" + std::to_string(d.serial);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
         if (ImGui::Begin(title.c_str(), closeBox ? &open : nullptr, flags)) {
@@ -946,11 +1117,11 @@ bool UiCreate(SDL_Window* window) { return BuildContext(window); }
 
 void UiPrepareFontAtlas() {
     std::lock_guard<std::mutex> lock(prepared.mutex);
-    if (ui.atlas || prepared.worker || prepared.atlas) return;
+    if (ui.font || prepared.worker || prepared.font) return;
     prepared.worker = std::make_unique<BackgroundThread>([] {
-        std::unique_ptr<ImFontAtlas> atlas = BuildFontAtlas();
+        std::unique_ptr<DialogFont> font = BuildFontAtlas({});
         // Taken under the lock only after the join, so no lock is needed here.
-        prepared.atlas = std::move(atlas);
+        prepared.font = std::move(font);
     });
 }
 
@@ -969,6 +1140,17 @@ void UiDrawOverlay(HWND window) {
     if (!ui.context || !w || w->kind != WindowObject::Kind::TopLevel || w->native != ui.window) return;
     ImGui::SetCurrentContext(ui.context);
     if (!EnsureGl()) return;
+    // The letters of what this frame draws, before it begins, so that a menu
+    // or dialog in a new script shows whole, and in its place, from its first frame.
+    if (const MenuObject* menu = MenuOf(w->menu)) NoteMenuLetters(*menu);
+    for (const DialogRuntime* d : State().modalStack)
+        if (!d->ended && RootOf(WindowOf(d->root)) == w) NoteDialogLetters(*d);
+    UpdateAtlas();
+    if (ui.textureStale) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+        ui.textureStale = false;
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     // The SDL backend takes the pointer from the desktop-wide mouse state,
@@ -1067,9 +1249,13 @@ std::uint64_t UiLastFrameTime() { return ui.lastFrame; }
 int UiBaseUnitX() { return ui.baseX; }
 int UiBaseUnitY() { return ui.baseY; }
 
-UiDialogPlaces UiPlaceDialog(const DialogRuntime& dialog) { return PlaceDialog(dialog, MakesRoom()); }
+UiDialogPlaces UiPlaceDialog(const DialogRuntime& dialog) {
+    AskLettersOf(dialog);
+    return PlaceDialog(dialog, MakesRoom());
+}
 
 bool UiTextsOutOfRoom(const DialogRuntime& dialog, bool templatePlaces, std::vector<UiTextOutOfRoom>* out) {
+    AskLettersOf(dialog);
     Measure m;
     if (!MakeMeasure(m)) return false;
     const UiDialogPlaces places = PlaceDialog(dialog, !templatePlaces && MakesRoom());
@@ -1085,3 +1271,41 @@ bool UiTextsOutOfRoom(const DialogRuntime& dialog, bool templatePlaces, std::vec
     }
     return true;
 }
+
+bool UiDialogGlyph(char32_t letter, UiGlyph* glyph) {
+    if (!ui.font || ui.font->atlas.Fonts.empty() || letter > IM_UNICODE_CODEPOINT_MAX) return false;
+    ImFontAtlas& atlas = ui.font->atlas;
+    const ImFontGlyph* found = atlas.Fonts[0]->FindGlyphNoFallback(static_cast<ImWchar>(letter));
+    if (!found) return false;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    if (!pixels) return false;
+    glyph->advance = found->AdvanceX;
+    glyph->x0 = found->X0;
+    glyph->y0 = found->Y0;
+    glyph->x1 = found->X1;
+    glyph->y1 = found->Y1;
+    const int left = static_cast<int>(std::lround(found->U0 * static_cast<float>(width)));
+    const int top = static_cast<int>(std::lround(found->V0 * static_cast<float>(height)));
+    const int right = static_cast<int>(std::lround(found->U1 * static_cast<float>(width)));
+    const int bottom = static_cast<int>(std::lround(found->V1 * static_cast<float>(height)));
+    glyph->width = std::clamp(right, left, width) - left;
+    glyph->height = std::clamp(bottom, top, height) - top;
+    glyph->coverage.clear();
+    for (int y = top; y < top + glyph->height; ++y) {
+        const unsigned char* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width) + left;
+        glyph->coverage.insert(glyph->coverage.end(), row, row + glyph->width);
+    }
+    return true;
+}
+
+std::vector<char32_t> UiDialogLetters() {
+    std::vector<char32_t> letters;
+    if (!ui.font || ui.font->atlas.Fonts.empty()) return letters;
+    for (const ImFontGlyph& glyph : ui.font->atlas.Fonts[0]->Glyphs) letters.push_back(glyph.Codepoint);
+    std::sort(letters.begin(), letters.end());
+    return letters;
+}
+
+int UiDialogFontRenders() { return atlasRenders.load(); }

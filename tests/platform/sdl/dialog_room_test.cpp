@@ -12,6 +12,7 @@
 #include "platform/port/code_page.h"
 #include "platform/port/win_resources.h"
 #include "platform/sdl/ui_imgui.h"
+#include "tests/support/dialog_items.h"
 #include "tests/support/test_backends.h"
 
 namespace {
@@ -22,17 +23,6 @@ enum Control { kGroup, kLabel, kButton, kFirstRadio, kSecondRadio, kBesideGroup,
 // A group box with a label and a button in one row and two radio buttons in
 // another, a label right of the group in the first row, and a row below it.
 DialogTemplate Fixture(const std::string& label) {
-    auto item = [](const char* cls, const std::string& text, short x, short y, short cx, short cy, DWORD style) {
-        DialogItemTemplate i;
-        i.className = cls;
-        i.text = text;
-        i.x = x;
-        i.y = y;
-        i.cx = cx;
-        i.cy = cy;
-        i.style = WS_CHILD | WS_VISIBLE | style;
-        return i;
-    };
     DialogTemplate d;
     d.id = kDialog;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -40,14 +30,14 @@ DialogTemplate Fixture(const std::string& label) {
     d.cy = 100;
     d.caption = "Raum";
     d.items = {
-        item("button", "Gruppe", 5, 5, 120, 60, BS_GROUPBOX),
-        item("static", label, 10, 20, 30, 8, SS_LEFT),
-        item("button", "Los", 45, 18, 40, 14, BS_PUSHBUTTON),
-        item("button", "A", 10, 40, 30, 10, BS_AUTORADIOBUTTON),
-        item("button", "B", 45, 40, 30, 10, BS_AUTORADIOBUTTON),
-        item("static", "Rechts", 130, 20, 60, 8, SS_LEFT),
-        item("static", "Unten", 10, 75, 30, 8, SS_LEFT),
-        item("button", "Weiter", 130, 73, 50, 14, BS_PUSHBUTTON),
+        TestItem("button", "Gruppe", 5, 5, 120, 60, BS_GROUPBOX),
+        TestItem("static", label, 10, 20, 30, 8, SS_LEFT),
+        TestItem("button", "Los", 45, 18, 40, 14, BS_PUSHBUTTON),
+        TestItem("button", "A", 10, 40, 30, 10, BS_AUTORADIOBUTTON),
+        TestItem("button", "B", 45, 40, 30, 10, BS_AUTORADIOBUTTON),
+        TestItem("static", "Rechts", 130, 20, 60, 8, SS_LEFT),
+        TestItem("static", "Unten", 10, 75, 30, 8, SS_LEFT),
+        TestItem("button", "Weiter", 130, 73, 50, 14, BS_PUSHBUTTON),
     };
     return d;
 }

@@ -68,5 +68,24 @@ struct UiTextOutOfRoom {
 };
 // Measures the texts of `dialog` with the dialog font against their places,
 // as drawn, or with `templatePlaces` the template's (the German places),
-// into `out`. False when there is no dialog font to measure with.
+// into `out`; in UTF-8 the font has their letters first. False when there is
+// no dialog font to measure with.
 bool UiTextsOutOfRoom(const DialogRuntime& dialog, bool templatePlaces, std::vector<UiTextOutOfRoom>* out);
+
+// The dialog font's glyph of a letter, as its atlas holds it now: its place
+// from the pen, its advance and its coverage, row by row.
+struct UiGlyph {
+    float advance = 0.0f;
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    int width = 0, height = 0;
+    std::vector<unsigned char> coverage;  // width x height
+};
+// The glyph the dialog font has for `letter` itself (not the stand-in it
+// draws for a letter it lacks); false when it has none, or there is no
+// dialog font yet. Texts in UTF-8 bring their letters into the atlas as they
+// are shown, rendered again before the next frame.
+bool UiDialogGlyph(char32_t letter, UiGlyph* glyph);
+// Every letter the dialog font's atlas has a glyph for, in order.
+std::vector<char32_t> UiDialogLetters();
+// How often the dialog font has been rendered into an atlas since the start.
+int UiDialogFontRenders();
