@@ -11,6 +11,8 @@ packages=(
   libsdl2-dev libepoxy-dev libimgui-dev libfreetype-dev libfontconfig-dev
   libglu1-mesa-dev libpng-dev libjpeg-dev zlib1g-dev libx11-dev
   fonts-liberation2
+  # a font with the letters Liberation lacks (Georgian), for the tests of fontconfig's fallback
+  fonts-dejavu-core
   # the translations: xgettext, msgmerge, msgfmt; the pseudo-translation's script
   gettext python3
   # software rendering and the end-to-end tests
