@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 sources() {
   # The game's folders, the platform's key names (the Konfiguration dialog
   # shows them) and the port's own few texts.
-  find app gfx language race render resources scores sound -name '*.cpp' -o -name '*.h' | LC_ALL=C sort
+  find app gfx language race render replay resources scores sound -name '*.cpp' -o -name '*.h' | LC_ALL=C sort
   echo platform/core/key_names.cpp
   grep -rl --include='*.cpp' -e 'PortText(' -e 'PortTerminalText(' platform | LC_ALL=C sort
 }

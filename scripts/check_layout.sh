@@ -24,6 +24,7 @@ rules=(
   "util3d;util3d/ platform/[a-z0-9_]+\.h platform/port/;png|jpeglib|zlib"
   "sound;sound/ platform/[a-z0-9_]+\.h;"
   "scores;scores/ resources/ language/ platform/[a-z0-9_]+\.h platform/port/;"
+  "replay;replay/ language/;zlib"
   "race;race/ sound/ language/ util3d/d3dx_math\.h platform/[a-z0-9_]+\.h;"
   "gfx;gfx/ util3d/ language/ platform/[a-z0-9_]+\.h platform/port/;"
   "render;render/ race/ gfx/ sound/ util3d/ language/ platform/[a-z0-9_]+\.h platform/port/;"
