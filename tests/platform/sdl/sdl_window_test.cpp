@@ -1148,7 +1148,16 @@ TEST_F(SdlWindowTest, ThePollingLoopWaitsInsteadOfSpinning) {
     auto micros = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
     double cpu = (micros(after.ru_utime) - micros(before.ru_utime)) + (micros(after.ru_stime) - micros(before.ru_stime));
     double share = cpu / (static_cast<double>(wall) * 1000.0);
-    EXPECT_LT(share, 0.05) << "CPU share of one core: " << share * 100 << " %";
+    // A loop that spins takes the whole core. One that waits takes a few per
+    // cent, and more under the sanitizers, whose bookkeeping runs in every
+    // call the loop makes: there a waiting loop came to 5.9 % once beside the
+    // other tests.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double kMostShare = 0.10;
+#else
+    constexpr double kMostShare = 0.05;
+#endif
+    EXPECT_LT(share, kMostShare) << "CPU share of one core: " << share * 100 << " %";
     // The pace is the timer's: 25 ticks a second, never more; a machine
     // loaded by other tests may lose a few.
     EXPECT_GE(ticks, 18);
