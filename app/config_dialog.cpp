@@ -379,15 +379,18 @@ HMENU RetitleMenu(HWND window, HINSTANCE instance) {
 
 }  // namespace
 
+bool SpeakChosenLanguage(const GameSettings& settings) {
+    const std::string before = LanguageInUse();
+    if (UseLanguage(settings.language, LanguageFolder()) == before) return false;
+    RegisterGameResources();
+    return true;
+}
+
 void ApplySettings(Game& game) {
     const GameSettings& settings = game.settings;
     // Menus at once, dialogs at their next opening, read-outs at the next frame.
-    const std::string before = LanguageInUse();
-    if (UseLanguage(settings.language, LanguageFolder()) != before) {
-        RegisterGameResources();
-        if (IsWindow(game.shell.mainWindow))
-            game.shell.mainMenu = RetitleMenu(game.shell.mainWindow, game.shell.appInstance);
-    }
+    if (SpeakChosenLanguage(settings) && IsWindow(game.shell.mainWindow))
+        game.shell.mainMenu = RetitleMenu(game.shell.mainWindow, game.shell.appInstance);
     game.keyboard.bindings = settings.keys;
     game.graphics.readoutOutline = settings.outline;
     if (game.scene.Smooth() != settings.smoothFrames) {

@@ -115,10 +115,9 @@ bool StartUp(HINSTANCE instance, int showCommand) {
     Shell& shell = game.shell;
     shell.appInstance = instance;
     shell.appTitle = "Tarvik 3D";
-    // The language the player chose and kept, before the window and its
-    // menu are made from the resources.
-    const std::string language = LanguageInUse();
-    if (UseLanguage(game.settings.language, LanguageFolder()) != language) RegisterGameResources();
+    // The language the player chose and kept, before the window, its menu
+    // and the start's message boxes are made.
+    SpeakChosenLanguage(game.settings);
 
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;

@@ -179,27 +179,12 @@ HRESULT TextureFont::ReleaseGlyphTexture() {
 }
 
 float TextureFont::TextWidth(const char* text) {
-    if (!moreGlyphs.empty() && GetACP() != CP_UTF8) RestoreOwnAtlas();
+    PrepareLetters(text);
     float widest = 0.0f, x = 0.0f;
     for (const char* p = text; p && *p; ++p) {
-        const signed char c = static_cast<signed char>(*p);
-        if (c == '\n') x = 0.0f;
-        const float* cell;
-        if (c >= 32) {
-            cell = glyphCoords[c - 32];
-        } else {
-            // As DrawString: nothing drawn, no room taken.
-            if (c >= 0 || GetACP() != CP_UTF8) continue;
-            bool lacking = false;
-            const char* letter = p;
-            cell = LetterCell(&p, &lacking);
-            if (lacking) {
-                AddGlyphs(letter);
-                p = letter;
-                cell = LetterCell(&p, &lacking);
-            }
-            if (!cell) continue;
-        }
+        if (*p == '\n') x = 0.0f;
+        const float* cell = CellAt(&p);
+        if (!cell) continue;  // as DrawString: nothing drawn, no room taken
         x += (cell[2] - cell[0]) * float(textureWidth) / textScale;
         widest = std::max(widest, x);
     }
@@ -212,20 +197,18 @@ HRESULT TextureFont::DrawString(float x, float y, DWORD color, const char* text,
     if (!device) return E_FAIL;
     if (!texture || !vertexBuffer || !text) return E_FAIL;
 
-    if (!moreGlyphs.empty() && GetACP() != CP_UTF8) RestoreOwnAtlas();
+    // Before any state is taken: a new letter may give the atlas a new texture.
+    PrepareLetters(text);
 
-    auto setDrawState = [&] {
-        device->ApplyStateBlock(drawStateBlock);
-        device->SetVertexShader(kVertexFormat);
-        device->SetPixelShader(0);
-        device->SetStreamSource(0, vertexBuffer, sizeof(TextVertex));
-        if (drawFlags & kFilterLinear) {
-            device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-            device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-        }
-    };
     device->CaptureStateBlock(savedStateBlock);
-    setDrawState();
+    device->ApplyStateBlock(drawStateBlock);
+    device->SetVertexShader(kVertexFormat);
+    device->SetPixelShader(0);
+    device->SetStreamSource(0, vertexBuffer, sizeof(TextVertex));
+    if (drawFlags & kFilterLinear) {
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    }
 
     const float startX = x;
     TextVertex* vertices = nullptr;
@@ -235,39 +218,14 @@ HRESULT TextureFont::DrawString(float x, float y, DWORD color, const char* text,
     }
     DWORD triangles = 0;
     for (const char* p = text; *p; ++p) {
-        signed char c = static_cast<signed char>(*p);
+        const char c = *p;
         if (c == '\n') {
             x = startX;
             y += (glyphCoords[0][3] - glyphCoords[0][1]) * float(textureHeight);
             continue;
         }
-        const float* cell;
-        if (c >= 32) {
-            cell = glyphCoords[c - 32];
-        } else {
-            // Control characters draw nothing, nor does any byte from 128 on
-            // in Windows-1252; in UTF-8 such a byte starts a letter.
-            if (c >= 0 || GetACP() != CP_UTF8) continue;
-            bool lacking = false;
-            const char* letter = p;
-            cell = LetterCell(&p, &lacking);
-            if (lacking) {
-                // Its first use: what is queued is drawn with the atlas as it
-                // was, then the text's new letters join it.
-                vertexBuffer->Unlock();
-                if (triangles > 0) device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, triangles);
-                triangles = 0;
-                if (AddGlyphs(letter)) setDrawState();
-                vertices = nullptr;
-                if (FAILED(vertexBuffer->Lock(0, 0, reinterpret_cast<BYTE**>(&vertices), D3DLOCK_DISCARD))) {
-                    device->ApplyStateBlock(savedStateBlock);
-                    return E_FAIL;
-                }
-                p = letter;
-                cell = LetterCell(&p, &lacking);
-            }
-            if (!cell) continue;
-        }
+        const float* cell = CellAt(&p);
+        if (!cell) continue;
         float w = (cell[2] - cell[0]) * float(textureWidth) / textScale;
         float h = (cell[3] - cell[1]) * float(textureHeight) / textScale;
         if (c != ' ') {
@@ -299,16 +257,27 @@ HRESULT TextureFont::DrawString(float x, float y, DWORD color, const char* text,
     return S_OK;
 }
 
-const float* TextureFont::LetterCell(const char** at, bool* lacking) const {
+const float* TextureFont::CellAt(const char** at) const {
+    const signed char c = static_cast<signed char>(**at);
+    if (c >= 32) return glyphCoords[c - 32];
+    // Control characters draw nothing, nor does any byte from 128 on in
+    // Windows-1252; in UTF-8 such a byte starts a letter.
+    if (c >= 0 || GetACP() != CP_UTF8) return nullptr;
     const char* p = *at;
     const char32_t letter = NextCharacter(&p, p + strnlen(p, 4));
     *at = p - 1;  // on its last byte, which the caller's loop steps past
-    *lacking = false;
     if (letter < 0xA0) return nullptr;  // the C1 controls, as those below 32
-    auto it = moreGlyphs.find(letter);
-    if (it != moreGlyphs.end()) return it->second.data();
-    *lacking = true;
-    return nullptr;
+    const auto it = moreGlyphs.find(letter);
+    return it != moreGlyphs.end() ? it->second.data() : nullptr;
+}
+
+void TextureFont::PrepareLetters(const char* text) {
+    if (GetACP() != CP_UTF8) {
+        if (!moreGlyphs.empty()) RestoreOwnAtlas();
+        return;
+    }
+    if (text && std::any_of(text, text + std::strlen(text), [](char c) { return static_cast<signed char>(c) < 0; }))
+        AddGlyphs(text);
 }
 
 bool TextureFont::AddGlyphs(const char* text) {

@@ -65,7 +65,12 @@ public:
 private:
     HFONT CreateGdiFont(HDC dc) const;
     void RecordDrawState(DWORD* block);
-    const float* LetterCell(const char** at, bool* lacking) const;
+    // The cell of the letter at `*at`, left on its last byte; none for what
+    // draws nothing (or a letter the atlas has no cell for).
+    const float* CellAt(const char** at) const;
+    // The letters of `text` the atlas lacks join it (in UTF-8); in
+    // Windows-1252 the atlas is the original's again.
+    void PrepareLetters(const char* text);
     bool AddGlyphs(const char* text);
     bool PlaceGlyphs(const char* text, bool mayStartAgain);
     bool GrowTexture(DWORD height);

@@ -24,14 +24,18 @@ namespace {
 
 constexpr const char* kDomain = "tarvik3d";
 
+std::optional<std::string> Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
 struct State {
     std::mutex lock;
     std::string language = kGerman;
     std::string folder;
-    // LANGUAGE as the desktop set it, before the game set it to the language
-    // it chose: "automatic", asked again later, is the desktop's choice.
-    std::optional<std::string> desktopLanguageList;
-    bool desktopLanguageListRead = false;
+    // LANGUAGE as the desktop set it, read before the game sets it to the
+    // language it chose: "automatic", asked again later, is the desktop's.
+    const std::optional<std::string> desktopLanguageList = Environment("LANGUAGE");
     // Made texts, kept for the program's life: what Tr handed out stays valid
     // after a change of language. Keyed by language, code page and text.
     std::unordered_map<std::string, std::string> made;
@@ -179,14 +183,6 @@ std::string UseLanguage(const std::string& language, const std::string& folder) 
         if (s.asked == std::make_pair(language, folder)) return s.language;
     }
     const std::vector<std::string> available = LanguagesIn(folder);
-    {
-        State& s = Shared();
-        std::lock_guard<std::mutex> hold(s.lock);
-        if (!s.desktopLanguageListRead) {
-            if (const char* list = std::getenv("LANGUAGE")) s.desktopLanguageList = list;
-            s.desktopLanguageListRead = true;
-        }
-    }
     const auto desktop = [](const char* name) -> const char* {
         if (std::strcmp(name, "LANGUAGE") != 0) return std::getenv(name);
         const State& s = Shared();

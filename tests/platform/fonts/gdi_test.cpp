@@ -13,6 +13,19 @@
 
 namespace {
 
+// A 32-bit bitmap of `width` x `height` pixels, top row first, for `dc`.
+HBITMAP TopDownBitmap(HDC dc, int width, int height, DWORD** bits) {
+    BITMAPINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(bits), nullptr, 0);
+}
+
 SIZE Extent(const char* face, int height, int weight, const char* text) {
     HDC dc = CreateCompatibleDC(nullptr);
     HFONT font = CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -44,16 +57,8 @@ TEST(Gdi, TextureFontSizesAndDrawing) {
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
     int height = -MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72);
     EXPECT_EQ(height, -16);
-    BITMAPINFO info;
-    std::memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = 64;
-    info.bmiHeader.biHeight = -32;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     DWORD* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HBITMAP bitmap = TopDownBitmap(dc, 64, 32, &bits);
     ASSERT_NE(bitmap, nullptr);
     ASSERT_NE(bits, nullptr);
     for (int i = 0; i < 64 * 32; ++i) bits[i] = 0x00123456;  // marks pixels nothing drew on
@@ -190,16 +195,8 @@ std::string Windows1252Line(int line) {
 TEST(GdiInWindows1252, ExtentsPixelsOutlinesAndKerningAreAsBefore) {
     ASSERT_EQ(GetACP(), 1252u);
     HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info;
-    std::memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = 512;
-    info.bmiHeader.biHeight = -160;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     DWORD* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HBITMAP bitmap = TopDownBitmap(dc, 512, 160, &bits);
     ASSERT_NE(bits, nullptr);
     HFONT font = CreateFontA(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, "Arial");
@@ -309,15 +306,7 @@ class Canvas {
 public:
     explicit Canvas(const char* face = "Arial") {
         dc_ = CreateCompatibleDC(nullptr);
-        BITMAPINFO info;
-        std::memset(&info, 0, sizeof info);
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        bitmap_ = TopDownBitmap(dc_, kWidth, kHeight, &bits_);
         font_ = CreateFontA(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, face);
         oldBitmap_ = SelectObject(dc_, bitmap_);

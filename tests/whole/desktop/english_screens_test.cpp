@@ -122,36 +122,19 @@ TEST(EnglishScreens, TitleMenuConfigurationDrivingNameEntryAndListSpeakEnglish) 
     for (const char* text : {"Spiel", "Einstellungen", "Neues Spiel", "Beenden"}) EXPECT_FALSE(Shown(shown, text)) << text;
 
     // Each dialog that opens is taken from the screen after a few frames and
-    // answered with OK (the name entry types a name first).
+    // answered with OK.
     std::vector<int> taken;
     std::vector<Image> screens;
-    const DialogRuntime* showing = nullptr;
-    int framesShown = 0;
-    std::uint64_t lastFrame = 0;
-    session.quiet.onEvents = [&] {
-        auto& stack = State().modalStack;
-        if (stack.empty()) return;
-        DialogRuntime& d = *stack.back();
-        if (&d != showing) {
-            showing = &d;
-            framesShown = 0;
-            lastFrame = UiLastFrameTime();
-            return;
-        }
-        if (UiLastFrameTime() != lastFrame) {
-            lastFrame = UiLastFrameTime();
-            ++framesShown;
-        }
-        if (framesShown < 3 || d.ended || d.isMessageBox) return;
+    session.quiet.onEvents = DialogWatch(3, [&](DialogRuntime& d) {
+        if (d.isMessageBox) return false;
         const char* names[] = {"configuration", "name_entry", "list"};
         const int id = d.tmpl.id;
         const int which = id == IDD_CONFIGURATION ? 0 : id == IDD_NAME_ENTRY ? 1 : 2;
         taken.push_back(id);
         screens.push_back(TakeScreen(names[which]));
-        for (size_t i = 0; i < d.controls.size(); ++i)
-            if (d.controls[i].item.id == IDOK) PostToQueue(d.window, kUiClick, i, 0);
-        showing = nullptr;
-    };
+        ClickControl(d, IDOK);
+        return true;
+    });
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDM_CONFIGURATION, 0), 0);
     ASSERT_EQ(taken, std::vector<int>{IDD_CONFIGURATION});
     EXPECT_GT(Share(screens[0], client, 0.25, 0.2, 0.75, 0.8, kDialogGrey, 30), 0.4) << "the Configuration dialog";

@@ -58,33 +58,17 @@ TEST(PseudoTranslatedOverlay, DrawsNoTextThatNoTranslationReachedAndEveryDialogT
     std::string outOfRoom;
     std::vector<int> opened;
     std::vector<std::uint64_t> serials;
-    const DialogRuntime* showing = nullptr;
-    std::uint64_t lastFrame = 0;
-    int framesShown = 0;
     bool moreInfoAsked = false;
-    session.quiet.onEvents = [&] {
-        auto& stack = State().modalStack;
-        if (stack.empty()) return;
-        DialogRuntime& d = *stack.back();
-        if (&d != showing) {
-            showing = &d;
-            framesShown = 0;
-            lastFrame = UiLastFrameTime();
-            if (std::find(serials.begin(), serials.end(), d.serial) == serials.end()) {
-                serials.push_back(d.serial);
-                opened.push_back(d.isMessageBox ? 0 : d.tmpl.id);
-            }
-            return;
+    const auto cameOnTop = [&](DialogRuntime& d) {
+        if (std::find(serials.begin(), serials.end(), d.serial) == serials.end()) {
+            serials.push_back(d.serial);
+            opened.push_back(d.isMessageBox ? 0 : d.tmpl.id);
         }
-        if (UiLastFrameTime() != lastFrame) {
-            lastFrame = UiLastFrameTime();
-            ++framesShown;
-        }
-        if (framesShown < 3 || d.ended) return;
+    };
+    session.quiet.onEvents = DialogWatch(3, [&](DialogRuntime& d) {
         if (d.isMessageBox) {
             PostToQueue(d.window, kUiKey, VK_RETURN, 0);
-            showing = nullptr;
-            return;
+            return true;
         }
         std::vector<UiTextOutOfRoom> misfits;
         if (!UiTextsOutOfRoom(d, false, &misfits)) outOfRoom += "\n  no dialog font to measure with";
@@ -95,11 +79,9 @@ TEST(PseudoTranslatedOverlay, DrawsNoTextThatNoTranslationReachedAndEveryDialogT
             moreInfoAsked = true;
             answer = IDC_MORE_INFO;
         }
-        for (size_t i = 0; i < d.controls.size(); ++i)
-            if (d.controls[i].item.id == answer) PostToQueue(d.window, kUiClick, i, 0);
-        framesShown = 0;
-        if (answer == IDOK) showing = nullptr;
-    };
+        ClickControl(d, answer);
+        return answer == IDOK;
+    }, cameOnTop);
 
     Frames(game, 3);
     // The menu bar from the keys: F10 opens the first pop-up, the arrows go
