@@ -122,6 +122,7 @@ void ShowAll(HWND dialog) {
                      IDC_OUTLINE_AUTOMATIC + static_cast<int>(draft.settings.outline));
     ShowSmoothFrames(dialog);
     CheckDlgButton(dialog, IDC_PAUSE_IN_BACKGROUND, draft.settings.pauseInBackground ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_GHOST, draft.settings.ghost ? BST_CHECKED : BST_UNCHECKED);
     ShowVolume(dialog);
     ShowLanguage(dialog);
 }
@@ -300,6 +301,9 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
                 case IDC_PAUSE_IN_BACKGROUND:
                     draft.settings.pauseInBackground =
                         IsDlgButtonChecked(dialog, IDC_PAUSE_IN_BACKGROUND) == BST_CHECKED;
+                    return TRUE;
+                case IDC_GHOST:
+                    draft.settings.ghost = IsDlgButtonChecked(dialog, IDC_GHOST) == BST_CHECKED;
                     return TRUE;
                 case IDC_LANGUAGE:
                     draft.settings.language = NextLanguage(draft.settings.language);

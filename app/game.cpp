@@ -26,9 +26,27 @@ Game::Game(const GameFiles& files)
       car(course, race, sounds),
       highscores(files.highscores, files.installedHighscores),
       credits(graphics),
-      scene(SceneParts{graphics, meshes, course, race, car, credits, drawStats}) {
+      scene(SceneParts{graphics, meshes, course, race, car, credits, drawStats}),
+      replays(files.replays, race.record, course, car) {
     // The table is saved at the teardown, when the window is gone: the box has no owner.
     highscores.OnSaveFailed([this](const std::string& path) { TellNotSaved(SavedFile::Highscores, path, nullptr); });
+    scene.SetGhost([this] {
+        GhostSight sight;
+        if (!settings.ghost) return sight;
+        if (const GhostPose* pose = replays.ghost.PoseFor(race.record)) {
+            sight.shown = true;
+            sight.position = pose->position;
+            sight.heading = pose->heading;
+            sight.world = pose->world;
+        }
+        sight.gap = replays.ghost.GapFor(race.record);
+        return sight;
+    });
+}
+
+Game::~Game() {
+    std::string failed;
+    if (!replays.Save(&failed)) TellNotSaved(SavedFile::Replays, failed, nullptr);
 }
 
 bool Game::SaveSettingsFile() {
@@ -42,10 +60,10 @@ void Game::TellNotSaved(SavedFile file, const std::string& path, HWND owner) {
     bool& told = notSavedTold[int(file)];
     if (told) return;
     told = true;
-    const std::string text =
-        std::string(file == SavedFile::Highscores
-                        ? Tr("Die Bestenliste konnte nicht gespeichert werden; sie bleibt, wie sie war:")
-                        : Tr("Die Einstellungen gelten, konnten aber nicht gespeichert werden:")) +
-        "\r" + path;
+    const char* what = file == SavedFile::Highscores
+                           ? Tr("Die Bestenliste konnte nicht gespeichert werden; sie bleibt, wie sie war:")
+                       : file == SavedFile::Settings ? Tr("Die Einstellungen gelten, konnten aber nicht gespeichert werden:")
+                                                     : Tr("Die Wiederholung konnte nicht gespeichert werden:");
+    const std::string text = std::string(what) + "\r" + path;
     MessageBoxA(owner, text.c_str(), shell.appTitle, MB_OK | MB_ICONEXCLAMATION);
 }

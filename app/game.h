@@ -10,6 +10,7 @@
 
 #include "app/draw_stats.h"
 #include "app/frame_pacer.h"
+#include "app/replays.h"
 #include "app/settings.h"
 #include "gfx/credits.h"
 #include "gfx/graphics_device.h"
@@ -40,14 +41,18 @@ struct GameFiles {
     std::string highscores = "high.dat";
     std::string installedHighscores;
     std::string settings;
+    // The folder of the replays (last.t3r, best-lap.t3r); empty keeps none.
+    std::string replays;
 };
 
 // The files whose failed save the player is told of.
-enum class SavedFile { Highscores, Settings, Count };
+enum class SavedFile { Highscores, Settings, Replays, Count };
 
 class Game {
 public:
     explicit Game(const GameFiles& files = GameFiles());
+    // Saves the race's replays before anything goes.
+    ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
@@ -96,4 +101,7 @@ public:
     // When smooth frames are drawn.
     FramePacer pacer;
     LoopWatch* loopWatch = nullptr;
+
+    // The race's replays and the ghost of the best lap.
+    ReplayKeeper replays;
 };

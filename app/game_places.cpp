@@ -126,5 +126,7 @@ GameFiles FilesOf(const GamePlaces& places) {
     files.highscores = places.highscores;
     files.installedHighscores = places.installedHighscores;
     files.settings = places.settings;
+    // The replays live where the player's table lives.
+    if (!places.highscores.empty()) files.replays = (fs::path(places.highscores).parent_path() / "replays").string();
     return files;
 }

@@ -561,6 +561,12 @@ GameSettings ParseSettings(const std::string& text, const std::string& where, st
                 useDefault(TrUtf8("weder yes noch no"), BoolText(defaults.pauseInBackground));
                 settings.pauseInBackground = defaults.pauseInBackground;
             }
+        } else if (section == "game" && name == "ghost") {
+            known = true;
+            if (!ParseBool(value, &settings.ghost)) {
+                useDefault(TrUtf8("weder yes noch no"), BoolText(defaults.ghost));
+                settings.ghost = defaults.ghost;
+            }
         } else if (section == "game" && name == "language") {
             known = true;
             if (!ParseLanguage(value, &settings.language)) {
@@ -650,6 +656,7 @@ std::string FormatSettings(const GameSettings& settings) {
     text += "frame_limit = " + FrameLimitText(settings.frameLimit) + "\n";
     text += "\n[game]\n";
     text += std::string("pause_in_background = ") + BoolText(settings.pauseInBackground) + "\n";
+    text += std::string("ghost = ") + BoolText(settings.ghost) + "\n";
     text += "language = " + LanguageText(settings.language) + "\n";
     text += "\n[sound]\n";
     text += "volume = " + std::to_string(settings.volume) + "\n";

@@ -62,6 +62,8 @@ struct GameSettings {
     ReadoutOutline outline = ReadoutOutline::Automatic;
     // A race pauses when the window loses the focus to another program or is minimised.
     bool pauseInBackground = true;
+    // The ghost of the best lap drives beside the player's car.
+    bool ghost = true;
     int volume = 100;  // per cent of the sounds as they are
     LightingSettings lighting;
     // The language the game speaks ("de", "en", ...); empty for the desktop's.

@@ -56,6 +56,7 @@ void Tick(Game& game) {
     game.race.ApplyControls();
     titleEndedThisTick = title && game.race.titleShowing == 0;
     game.race.Frame();
+    game.replays.Follow();
     if (!game.loopWatch) return;
     game.loopWatch->Ticked();
     if (!game.scene.Smooth() && !IsIconic(game.shell.mainWindow)) game.loopWatch->FrameShown();
@@ -177,6 +178,7 @@ bool StartUp(HINSTANCE instance, int showCommand) {
     race.clockStart = timeGetTime();
     game.sounds.Play(SOUND_TITLE, 0);
     race.ResetTitleCamera();
+    game.replays.Start();
     return true;
 }
 

@@ -82,8 +82,16 @@ void RaceState::Frame() {
     // before this step: the camera trails the car by one step.
     parts_.view.DrawBeforeStep();
     if (!paused) {
-        parts_.car.Step();
-        parts_.car.UpdatePose();
+        Car& car = parts_.car;
+        record.steps.push_back(std::uint8_t(DrivingFlagsOf(car) | record.pending));
+        record.pending = 0;
+        car.Step();
+        car.UpdatePose();
+        record.carState = CarStateHash(car);
+        if (record.lapEnding) {
+            record.laps.back().carState = record.carState;
+            record.lapEnding = false;
+        }
     }
     parts_.view.DrawAfterStep();
 }
@@ -94,6 +102,8 @@ void RaceState::StartNewRace() {
     gatePhase = 0;
     FreeLapMarks();
     lapRecorded = 0;
+    record.pending |= kStepNewRace;
+    record.lapOpen = false;
     // Before the line the clocks follow the time on every step anyway.
     clockStart = raceStart = timeGetTime();
 }
@@ -105,6 +115,7 @@ void RaceState::SetPaused(bool on) {
     if (on) {
         paused = 1;
         pauseStart = now;
+        record.pending |= kStepAfterPause;
         sounds.HoldBackground();
         return;
     }
@@ -117,12 +128,17 @@ void RaceState::SetPaused(bool on) {
     sounds.ReleaseBackground();
 }
 
+void RaceState::PassGate() {
+    if (record.lapOpen) record.lapGates.push_back(StepNow() - record.lapStart);
+}
+
 void RaceState::UpdateProgress() {
     const D3DXVECTOR3& p = parts_.car.position;
     if (InStartZone(p.x, p.z)) {
         if (gatePhase == 0) {
             gatePhase = 1;
             lapCount = lapCount + 1;
+            PassGate();
         }
         if (lapCount == 0) clockStart = raceStart = timeGetTime();
     }
@@ -134,14 +150,27 @@ void RaceState::UpdateProgress() {
             if (auto* mark = new (std::nothrow) LapMark{lapMarks, t}) {
                 lapMarks = mark;
                 if (lapRecorded == 0) lapRecorded = 1;
+                if (record.lapOpen && mark->next) {
+                    record.laps.push_back({t - mark->next->time, record.lapStart, StepNow(), 0, record.lapGates});
+                    record.lapEnding = true;
+                }
+                record.lapOpen = true;
+                record.lapStart = StepNow();
+                record.lapGates.clear();
             }
         } else {
             FreeLapMarks();
             lapMarks = new (std::nothrow) LapMark{nullptr, raceStart};
             clockStart = timeGetTime();
+            record.lapOpen = lapMarks != nullptr;
+            record.lapStart = StepNow();
+            record.lapGates.clear();
         }
     }
-    if (gatePhase == 2 && InHalfwayZone(p.x, p.z)) gatePhase = 0;
+    if (gatePhase == 2 && InHalfwayZone(p.x, p.z)) {
+        gatePhase = 0;
+        PassGate();
+    }
     if (lapCount < 0) clockStart = raceStart = timeGetTime();
 }
 

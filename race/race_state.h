@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d8.h"
+#include "race/race_record.h"
 #include "util3d/d3dx_math.h"
 
 class Car;
@@ -109,7 +110,15 @@ public:
     float endingAngle = 0.0f;
     std::int32_t creditsPage = 0;
 
+    // Every step of the car since start-up, kept to drive the race again.
+    RaceRecord record;
+
 private:
+    // The step being taken (the last one recorded).
+    std::uint32_t StepNow() const { return record.steps.empty() ? 0 : record.StepCount() - 1; }
+    // The open lap reached its next gate after the line in this step.
+    void PassGate();
+
     RaceParts parts_;
 };
 

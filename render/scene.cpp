@@ -112,6 +112,37 @@ void SceneDrawCarAt(SceneParts& scene, const D3DXMATRIX& world) {
     scene.meshes.car.Draw(device);
 }
 
+void SceneDrawGhost(SceneParts& scene, const D3DXMATRIX& world) {
+    IDirect3DDevice8* device = scene.graphics.device;
+    MeshModel& car = scene.meshes.car;
+    if (!device || !car.mesh) return;
+    // Alpha from the material's diffuse alpha, blended over the picture.
+    constexpr float kSeeThrough = 0.4f;
+    const D3DRENDERSTATETYPE states[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_ZWRITEENABLE};
+    const DWORD ghostStates[] = {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, FALSE};
+    DWORD kept[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        device->GetRenderState(states[i], &kept[i]);
+        device->SetRenderState(states[i], ghostStates[i]);
+    }
+    DWORD alphaOp = 0, alphaArg2 = 0;
+    device->GetTextureStageState(0, D3DTSS_ALPHAOP, &alphaOp);
+    device->GetTextureStageState(0, D3DTSS_ALPHAARG2, &alphaArg2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetTransform(D3DTS_WORLD, &world);
+    for (DWORD i = 0; i < car.materialCount; ++i) {
+        D3DMATERIAL8 material = car.materials[i];
+        material.Diffuse.a = kSeeThrough;
+        device->SetMaterial(&material);
+        device->SetTexture(0, car.textures[i]);
+        car.mesh->DrawSubset(i);
+    }
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, alphaArg2);
+    for (int i = 0; i < 4; ++i) device->SetRenderState(states[i], kept[i]);
+}
+
 void SceneEnd(SceneParts& scene) {
     if (IDirect3DDevice8* device = scene.graphics.device) {
         device->EndScene();

@@ -47,6 +47,9 @@ void SceneDrawCourse(SceneParts& scene);
 void SceneDrawCourseWindow(SceneParts& scene, int cx, int cz, float dx, float dz);
 void SceneDrawCar(SceneParts& scene);
 void SceneDrawCarAt(SceneParts& scene, const D3DXMATRIX& world);
+// The ghost: the car's mesh at `world`, see-through, over what is drawn; it
+// leaves the depth as it was, and every state it changes as it found it.
+void SceneDrawGhost(SceneParts& scene, const D3DXMATRIX& world);
 // End the scene, present it and end the frame's statistics.
 void SceneEnd(SceneParts& scene);
 

@@ -49,7 +49,8 @@ bool SamePicture(const TickPicture& a, const TickPicture& b) {
     if (a.scene != TickPicture::Scene::Driving) return true;
     if (a.windowColumn != b.windowColumn || a.windowRow != b.windowRow || a.windowDx != b.windowDx ||
         a.windowDz != b.windowDz || !Same(a.carPosition, b.carPosition) || a.carHeading != b.carHeading ||
-        a.readouts.size() != b.readouts.size())
+        a.readouts.size() != b.readouts.size() || a.ghostShown != b.ghostShown ||
+        (a.ghostShown && (!Same(a.ghostPosition, b.ghostPosition) || a.ghostHeading != b.ghostHeading)))
         return false;
     for (size_t i = 0; i < a.readouts.size(); ++i) {
         const ReadoutLine& x = a.readouts[i];
@@ -87,6 +88,13 @@ TickPicture PictureBetween(const TickPicture& a, const TickPicture& b, float t) 
         between.carPosition = Blend(a.carPosition, b.carPosition, t);
         between.carHeading = a.carHeading + (b.carHeading - a.carHeading) * t;
         between.carWorld = CarWorld(between.carPosition, between.carHeading);
+        // The ghost glides as the car does, unless it just appeared or went
+        // back to the line for a new lap.
+        if (a.ghostShown && b.ghostShown && Distance(a.ghostPosition, b.ghostPosition) <= kJump) {
+            between.ghostPosition = Blend(a.ghostPosition, b.ghostPosition, t);
+            between.ghostHeading = a.ghostHeading + (b.ghostHeading - a.ghostHeading) * t;
+            between.ghostWorld = CarWorld(between.ghostPosition, between.ghostHeading);
+        }
     }
     return between;
 }
@@ -148,18 +156,33 @@ void SceneView::DrawBeforeStep() {
     SceneDrawCourseWindow(parts_, column, row, car.direction.x, car.direction.z);
 }
 
+ReadoutLine GhostGapLine(const std::string& gap, float width) { return {gap, width - 75.0f, 100.0f}; }
+
+std::vector<ReadoutLine> SceneView::Readouts(const GhostSight& ghost) const {
+    std::vector<ReadoutLine> lines = parts_.race.ReadoutLines(timeGetTime());
+    if (!ghost.gap.empty())
+        lines.push_back(GhostGapLine(ghost.gap, float(parts_.graphics.presentParams.BackBufferWidth)));
+    return lines;
+}
+
 void SceneView::DrawAfterStep() {
+    const GhostSight ghost = Ghost();
     if (smooth_) {
         const Car& car = parts_.car;
         pending_.carPosition = car.position;
         pending_.carHeading = car.heading;
         pending_.carWorld = car.world;
-        pending_.readouts = parts_.race.ReadoutLines(timeGetTime());
+        pending_.ghostShown = ghost.shown;
+        pending_.ghostPosition = ghost.position;
+        pending_.ghostHeading = ghost.heading;
+        pending_.ghostWorld = ghost.world;
+        pending_.readouts = Readouts(ghost);
         Keep(pending_);
         return;
     }
     SceneDrawCar(parts_);
-    DrawReadouts(parts_.race.ReadoutLines(timeGetTime()));
+    if (ghost.shown) SceneDrawGhost(parts_, ghost.world);
+    DrawReadouts(Readouts(ghost));
     SceneEnd(parts_);
 }
 
@@ -203,6 +226,7 @@ void SceneView::DrawPicture(const TickPicture& picture) {
             SceneDrawSky(parts_, true);
             SceneDrawCourseWindow(parts_, picture.windowColumn, picture.windowRow, picture.windowDx, picture.windowDz);
             SceneDrawCarAt(parts_, picture.carWorld);
+            if (picture.ghostShown) SceneDrawGhost(parts_, picture.ghostWorld);
             DrawReadouts(picture.readouts);
             SceneEnd(parts_);
             return;

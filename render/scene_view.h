@@ -8,6 +8,8 @@
 // always does and knows nothing of it.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "race/race_state.h"
@@ -32,8 +34,26 @@ struct TickPicture {
     D3DXVECTOR3 carPosition{};
     float carHeading = 0.0f;
     D3DXMATRIX carWorld{};
+    bool ghostShown = false;
+    D3DXVECTOR3 ghostPosition{};
+    float ghostHeading = 0.0f;
+    D3DXMATRIX ghostWorld{};
     std::vector<ReadoutLine> readouts;
 };
+
+// The ghost of the best lap after the race's last step: where its car is
+// (when it is shown) and the gap to it, as its read-out shows it.
+struct GhostSight {
+    bool shown = false;
+    D3DXVECTOR3 position{};
+    float heading = 0.0f;
+    D3DXMATRIX world;
+    std::string gap;  // empty: no gap line
+};
+using GhostSource = std::function<GhostSight()>;
+
+// The gap line among the read-outs, below the debug lines.
+ReadoutLine GhostGapLine(const std::string& gap, float width);
 
 bool SamePicture(const TickPicture& a, const TickPicture& b);
 // The picture `t` of the way from a to b (0 gives a, 1 gives b): the camera,
@@ -54,6 +74,9 @@ public:
     void DrawBeforeStep() override;
     void DrawAfterStep() override;
 
+    // Where the ghost is asked for after every step; none draws no ghost.
+    void SetGhost(GhostSource source) { ghost_ = std::move(source); }
+
     // Smooth frames on or off; either way the pictures kept so far go.
     void SetSmooth(bool on);
     bool Smooth() const { return smooth_; }
@@ -71,7 +94,12 @@ private:
     void DrawPicture(const TickPicture& picture);
     void Keep(const TickPicture& picture);
 
+    // The ghost after the step, and the read-outs with its gap line.
+    GhostSight Ghost() const { return ghost_ ? ghost_() : GhostSight{}; }
+    std::vector<ReadoutLine> Readouts(const GhostSight& ghost) const;
+
     SceneParts parts_;
+    GhostSource ghost_;
     bool smooth_ = false;
     TickPicture pending_;           // the driving tick's picture between its halves
     TickPicture previous_, latest_;  // the last two ticks'

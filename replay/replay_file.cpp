@@ -136,6 +136,7 @@ std::vector<std::uint8_t> EncodeReplay(const Replay& replay) {
     w.I64(replay.date);
     const std::uint32_t steps = std::uint32_t(std::min<std::size_t>(replay.steps.size(), kMaxReplaySteps));
     w.U32(steps);
+    w.U32(replay.endState);
     std::vector<ReplayLap> laps;
     for (const ReplayLap& lap : replay.laps)
         if (laps.size() < kMaxLaps && lap.firstTick <= lap.lastTick && lap.lastTick < steps) laps.push_back(lap);
@@ -144,6 +145,7 @@ std::vector<std::uint8_t> EncodeReplay(const Replay& replay) {
         w.U32(lap.milliseconds);
         w.U32(lap.firstTick);
         w.U32(lap.lastTick);
+        w.U32(lap.carState);
     }
     // The steps in runs of equal flags: a race holds its keys for many steps.
     std::vector<std::pair<std::uint8_t, std::uint32_t>> runs;
@@ -165,7 +167,7 @@ std::vector<std::uint8_t> EncodeReplay(const Replay& replay) {
 ReplayProblem DecodeReplay(const std::uint8_t* bytes, std::size_t size, Replay* replay) {
     if (size > kMaxReplayBytes) return ReplayProblem::TooLarge;
     // The smallest file: its fixed fields with empty texts, no laps, no runs.
-    constexpr std::size_t kSmallest = 4 + 2 + 2 + 4 + 4 + 1 + 1 + 8 + 4 + 2 + 4 + 4;
+    constexpr std::size_t kSmallest = 4 + 2 + 2 + 4 + 4 + 1 + 1 + 8 + 4 + 4 + 2 + 4 + 4;
     if (!bytes || size < kSmallest) return ReplayProblem::CutShort;
     if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return ReplayProblem::WrongMagic;
     Reader r(bytes, size - 4);
@@ -185,6 +187,7 @@ ReplayProblem DecodeReplay(const std::uint8_t* bytes, std::size_t size, Replay* 
     read.playerName = r.Text();
     read.date = r.I64();
     const std::uint32_t steps = r.U32();
+    read.endState = r.U32();
     const std::uint16_t lapCount = r.U16();
     if (!r.Ok()) return ReplayProblem::CutShort;
     if (steps > kMaxReplaySteps || lapCount > steps) return ReplayProblem::AbsurdCounts;
@@ -193,6 +196,7 @@ ReplayProblem DecodeReplay(const std::uint8_t* bytes, std::size_t size, Replay* 
         lap.milliseconds = r.U32();
         lap.firstTick = r.U32();
         lap.lastTick = r.U32();
+        lap.carState = r.U32();
         if (!r.Ok()) return ReplayProblem::CutShort;
         if (lap.firstTick > lap.lastTick || lap.lastTick >= steps) return ReplayProblem::LapsOutsideTheRace;
         read.laps.push_back(lap);

@@ -13,6 +13,7 @@ struct ReplayLap {
     std::uint32_t milliseconds = 0;  // as the lap clock measured it
     std::uint32_t firstTick = 0;     // the step that started the lap
     std::uint32_t lastTick = 0;      // the step that ended it
+    std::uint32_t carState = 0;      // the hash of the car's state after that step
 };
 
 struct Replay {
@@ -21,6 +22,7 @@ struct Replay {
     std::string gameVersion;       // at most kMaxTextBytes
     std::string playerName;        // UTF-8, empty when none was entered; at most kMaxTextBytes
     std::int64_t date = 0;         // seconds since 1970, UTC
+    std::uint32_t endState = 0;    // the hash of the car's state after the last step
     std::vector<ReplayLap> laps;
     std::vector<std::uint8_t> steps;  // one byte of flags per step of the race
 };
@@ -29,7 +31,7 @@ inline constexpr std::size_t kMaxTextBytes = 255;
 // A day of steps at 25 a second: more is no race.
 inline constexpr std::uint32_t kMaxReplaySteps = 25u * 60u * 60u * 24u;
 // What a file may hold at the most: every step a run of its own.
-inline constexpr std::size_t kMaxReplayBytes = 64u + 2u * kMaxTextBytes + 12u * 65535u + 6u * kMaxReplaySteps;
+inline constexpr std::size_t kMaxReplayBytes = 64u + 2u * kMaxTextBytes + 16u * 65535u + 6u * kMaxReplaySteps;
 
 enum class ReplayProblem {
     None,

@@ -110,3 +110,5 @@ constexpr int IDC_FRAME_LIMIT_FIRST = 1090;
 constexpr int IDC_FRAME_LIMIT_LAST = 1095;
 // The language: a button that steps through "automatic" and the languages installed.
 constexpr int IDC_LANGUAGE = 1096;
+// The ghost of the best lap, on or off.
+constexpr int IDC_GHOST = 1097;

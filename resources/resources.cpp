@@ -179,7 +179,7 @@ void RegisterHighscoreDialogs() {
 
 // The configuration: the driving keys, the pad, full screen, the read-outs'
 // outline, smooth frames and their limit, the pause in the background, the
-// volume and the language.
+// volume, the language and the ghost.
 // A key's button shows the key; clicked, it waits for the next key pressed.
 void RegisterConfiguration() {
     DialogTemplate d = Dialog(IDD_CONFIGURATION, "Konfiguration", 310, 314, kModalDialog);
@@ -234,6 +234,7 @@ void RegisterConfiguration() {
     d.items.push_back(Item(IDC_VOLUME_TEXT, "static", kNoText, 248, 237, 40, 8, kLabel));
     d.items.push_back(Item(IDC_STATIC, "static", "Sprache", 15, 253, 45, 8, kLabel));
     d.items.push_back(Item(IDC_LANGUAGE, "button", kNoText, 62, 250, 120, 14, kPushButton));
+    d.items.push_back(Item(IDC_GHOST, "button", "Geist der besten Runde", 192, 252, 104, 10, kCheckBox | WS_GROUP));
     d.items.push_back(Item(IDC_CONFIG_MESSAGE, "static", kNoText, 7, 272, 296, 16, kLabel));
     d.items.push_back(Item(IDC_DEFAULTS, "button", "Standard", 7, 292, 60, 14, kPushButton));
     d.items.push_back(Item(IDOK, "button", "OK", 187, 292, 55, 14, kDefPushButton));

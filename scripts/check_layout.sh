@@ -24,11 +24,11 @@ rules=(
   "util3d;util3d/ platform/[a-z0-9_]+\.h platform/port/;png|jpeglib|zlib"
   "sound;sound/ platform/[a-z0-9_]+\.h;"
   "scores;scores/ resources/ language/ platform/[a-z0-9_]+\.h platform/port/;"
-  "replay;replay/ language/;zlib"
+  "replay;replay/ race/ sound/ util3d/d3dx_math\.h language/ platform/[a-z0-9_]+\.h;zlib"
   "race;race/ sound/ language/ util3d/d3dx_math\.h platform/[a-z0-9_]+\.h;"
   "gfx;gfx/ util3d/ language/ platform/[a-z0-9_]+\.h platform/port/;"
   "render;render/ race/ gfx/ sound/ util3d/ language/ platform/[a-z0-9_]+\.h platform/port/;"
-  "app;app/ render/ race/ gfx/ sound/ scores/ resources/ util3d/ language/ platform/[a-z0-9_]+\.h platform/port/;"
+  "app;app/ render/ race/ replay/ gfx/ sound/ scores/ resources/ util3d/ language/ platform/[a-z0-9_]+\.h platform/port/;"
 )
 # The wrapped libraries, which no folder but its platform part may include.
 wrapped='^(SDL|imgui|backends/|fontconfig/|epoxy/|ft2build|freetype/|GL/|X11/)'

@@ -23,6 +23,7 @@ GameSettings Changed() {
     s.smoothFrames = false;
     s.frameLimit = 144;
     s.pauseInBackground = false;
+    s.ghost = false;
     s.volume = 35;
     s.lighting.lights = true;
     s.lighting.directional = 139;
@@ -83,6 +84,7 @@ TEST(SettingsFile, BadValuesGiveTheirDefaultsEachWithOneLine) {
         {"a frame limit not offered", "[display]\nframe_limit = 75\n"},
         {"a frame limit that is no number", "[display]\nframe_limit = schnell\n"},
         {"a pause switch neither on nor off", "[game]\npause_in_background = manchmal\n"},
+        {"a ghost neither on nor off", "[game]\nghost = vielleicht\n"},
         {"a language that is no code", "[game]\nlanguage = Deutsch\n"},
         {"a language that would be a path", "[game]\nlanguage = ../../etc\n"},
         {"a language with a territory in small letters", "[game]\nlanguage = pt_br\n"},

@@ -34,7 +34,8 @@ Replay FiveLaps() {
     // Five laps of 25 s each after 3 s at the start.
     r.steps = DrivenSteps(75 + 5 * 625 + 10);
     for (std::uint32_t lap = 0; lap < 5; ++lap)
-        r.laps.push_back({25000u + lap, 75 + lap * 625, 75 + lap * 625 + 624});
+        r.laps.push_back({25000u + lap, 75 + lap * 625, 75 + lap * 625 + 624, 0xC0FFEE00u + lap});
+    r.endState = 0xFEEDBEEFu;
     return r;
 }
 
@@ -49,7 +50,9 @@ void ExpectSame(const Replay& a, const Replay& b) {
         EXPECT_EQ(a.laps[i].milliseconds, b.laps[i].milliseconds) << i;
         EXPECT_EQ(a.laps[i].firstTick, b.laps[i].firstTick) << i;
         EXPECT_EQ(a.laps[i].lastTick, b.laps[i].lastTick) << i;
+        EXPECT_EQ(a.laps[i].carState, b.laps[i].carState) << i;
     }
+    EXPECT_EQ(a.endState, b.endState);
     EXPECT_EQ(a.steps, b.steps);
 }
 
@@ -65,9 +68,9 @@ struct Offsets {
     size_t version = 4, courseHash = 8, steps, lapCount, firstLap, runCount, firstRun;
     explicit Offsets(const Replay& r) {
         steps = 16 + 1 + r.gameVersion.size() + 1 + r.playerName.size() + 8;
-        lapCount = steps + 4;
+        lapCount = steps + 8;
         firstLap = lapCount + 2;
-        runCount = firstLap + 12 * r.laps.size();
+        runCount = firstLap + 16 * r.laps.size();
         firstRun = runCount + 4;
     }
 };

@@ -1,0 +1,157 @@
+#include "app/replays.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "language/language.h"
+#include "race/car.h"
+#include "race/course.h"
+#include "scores/file_save.h"
+
+#ifndef TARVIK_VERSION
+#define TARVIK_VERSION "0"
+#endif
+
+namespace {
+
+// What a replay may be at the most, and a little more, so that a larger file
+// is read far enough to be refused as too large.
+std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+        if (bytes.size() > kMaxReplayBytes) break;
+    }
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<Replay> ReadReplayFile(const std::string& path, const Course& course, const Car& car,
+                                     std::string* line, bool forTerminal) {
+    const char* pattern = N_("Die Wiederholung %s wird nicht gelesen: %s.");
+    auto refuse = [&](const char* reason) {
+        *line = forTerminal ? Fill(TrUtf8(pattern), path, TrUtf8(reason)) : Fill(Tr(pattern), path, Tr(reason));
+        return std::nullopt;
+    };
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadBytes(path);
+    if (!bytes) return refuse(N_("sie l\u00e4sst sich nicht lesen"));
+    Replay replay;
+    ReplayProblem problem = DecodeReplay(bytes->data(), bytes->size(), &replay);
+    if (problem == ReplayProblem::None) problem = CheckReplayFits(replay, CourseHash(course), CarConstantsHash(car));
+    if (problem != ReplayProblem::None) return refuse(ReplayProblemText(problem));
+    return replay;
+}
+
+bool WriteReplayFile(const std::string& path, const Replay& replay) {
+    if (!MakeFolders(FolderOf(path))) return false;
+    const std::vector<std::uint8_t> bytes = EncodeReplay(replay);
+    return ReplaceFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+void Ghost::SetLap(std::optional<GhostLap> lap, std::optional<std::uint32_t> endingAt) {
+    beatenSteps_.reset();
+    if (lap_ && !lap_->poses.empty()) beatenSteps_ = std::uint32_t(lap_->poses.size() - 1);
+    lap_ = std::move(lap);
+    endingAt_ = endingAt;
+}
+
+const GhostPose* Ghost::PoseFor(const RaceRecord& record) const {
+    if (!lap_ || !record.lapOpen || record.steps.empty()) return nullptr;
+    const std::uint32_t into = record.StepCount() - 1 - record.lapStart;
+    if (into >= lap_->poses.size()) return nullptr;
+    return &lap_->poses[into];
+}
+
+std::string Ghost::GapFor(const RaceRecord& record) const {
+    if (!lap_ || lap_->poses.empty()) return "";
+    long steps = 0;
+    const std::size_t gate = record.lapGates.size();
+    if (record.lapOpen && gate > 0) {
+        if (gate > lap_->gateSteps.size()) return "";
+        steps = long(record.lapGates[gate - 1]) - long(lap_->gateSteps[gate - 1]);
+    } else if (record.lapOpen && !record.laps.empty() && record.laps.back().lastStep == record.lapStart) {
+        const RecordedLap& lap = record.laps.back();
+        std::uint32_t ghostSteps = std::uint32_t(lap_->poses.size() - 1);
+        if (endingAt_ && *endingAt_ == lap.lastStep) {
+            // The ghost is this very lap now: the gap is to the one it beat.
+            if (!beatenSteps_) return "";
+            ghostSteps = *beatenSteps_;
+        }
+        steps = long(lap.lastStep - lap.firstStep) - long(ghostSteps);
+    } else {
+        return "";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f", double(steps) * 0.04);
+    return text;
+}
+
+ReplayKeeper::ReplayKeeper(std::string folder, const RaceRecord& record, const Course& course, const Car& car)
+    : folder_(std::move(folder)), record_(record), course_(course), car_(car) {}
+
+std::string ReplayKeeper::FilePath(const char* name) const {
+    return folder_.empty() ? std::string() : folder_ + "/" + name;
+}
+
+void ReplayKeeper::Start() {
+    const std::string path = FilePath(kBestLapFile);
+    if (path.empty()) return;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return;
+    std::string line;
+    const std::optional<Replay> best = ReadReplayFile(path, course_, car_, &line, true);
+    if (!best) {
+        std::fprintf(stderr, "Tarvik 3D: %s\n", line.c_str());
+        return;
+    }
+    std::optional<GhostLap> lap = BestLapOf(*best, course_);
+    if (!lap) {
+        std::fprintf(stderr, "Tarvik 3D: %s\n",
+                     Fill(TrUtf8("Die Wiederholung %s wird nicht gelesen: %s."), path,
+                          TrUtf8("ihre beste Runde l\u00e4sst sich nicht nachfahren"))
+                         .c_str());
+        return;
+    }
+    bestMilliseconds_ = lap->milliseconds;
+    ghost.SetLap(std::move(lap));
+}
+
+void ReplayKeeper::Follow() {
+    if (record_.laps.size() < lapsSeen_) lapsSeen_ = 0;
+    for (; lapsSeen_ < record_.laps.size(); ++lapsSeen_) {
+        const RecordedLap& lap = record_.laps[lapsSeen_];
+        if (bestMilliseconds_ && lap.milliseconds >= *bestMilliseconds_) continue;
+        bestMilliseconds_ = lap.milliseconds;
+        raceHoldsBest_ = true;
+        if (watching) continue;
+        ghost.SetLap(BestLapOf(ReplayOfRace(record_, course_, car_), course_), lap.lastStep);
+    }
+}
+
+bool ReplayKeeper::Save(std::string* failed) {
+    if (watching || folder_.empty() || record_.steps.empty()) return true;
+    Replay race = ReplayOfRace(record_, course_, car_);
+    race.gameVersion = TARVIK_VERSION;
+    race.date = std::int64_t(std::time(nullptr));
+    bool saved = true;
+    auto save = [&](const char* name) {
+        const std::string path = FilePath(name);
+        if (WriteReplayFile(path, race)) return;
+        std::fprintf(stderr, "%s\n", Fill(TrUtf8("Tarvik 3D: Die Wiederholung %s konnte nicht gespeichert werden."), path).c_str());
+        if (saved) *failed = path;
+        saved = false;
+    };
+    save(kLastRaceFile);
+    if (raceHoldsBest_) save(kBestLapFile);
+    return saved;
+}

@@ -1,0 +1,180 @@
+// A race records its steps beside itself: driven again from its replay file,
+// the same car comes out after every tick, bit for bit, with the same laps;
+// the ghost of the best lap drives beside the player and changes nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/replays.h"
+#include "app/shell.h"
+#include "platform/dinput.h"
+#include "race/recorded_race.h"
+#include "resources/resource.h"
+#include "tests/support/autopilot.h"
+#include "tests/support/game_session.h"
+
+namespace {
+
+// The race's step count and the car's state after each tick of the race.
+class StepsAfterEachTick : public LoopWatch {
+public:
+    explicit StepsAfterEachTick(const Game& game) : game_(game) {}
+    void Ticked() override {
+        if (game_.race.titleShowing) return;
+        const RaceRecord& record = game_.race.record;
+        if (record.steps.empty()) return;
+        after.push_back({record.StepCount(), CarStateHash(game_.car)});
+        const GhostPose* pose = game_.replays.ghost.PoseFor(record);
+        ghost.push_back(pose ? pose->world : D3DXMATRIX());
+        ghostShown.push_back(pose != nullptr);
+        lapStart.push_back(record.lapStart);
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> after;
+    std::vector<D3DXMATRIX> ghost;
+    std::vector<bool> ghostShown;
+    std::vector<std::uint32_t> lapStart;  // the step that crossed the line to start the lap driven
+
+private:
+    const Game& game_;
+};
+
+struct DrivenRace {
+    Replay replay;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> after;
+    std::vector<D3DXMATRIX> ghost;
+    std::vector<bool> ghostShown;
+    std::vector<std::uint32_t> lapStart;
+    std::vector<std::string> sounds;
+    std::vector<RecordedLap> laps;
+};
+
+// Space, the autopilot for `ticks` ticks with a new race at tick 60, a pause
+// from 400 to 420 and repaints now and then, which step the car as ticks
+// do; the replays kept in `folder`.
+DrivenRace Drive(const std::filesystem::path& folder, bool ghost, std::uint64_t ticks) {
+    GameFiles files;
+    files.highscores = (folder / "high.dat").string();
+    files.replays = (folder / "replays").string();
+    GameSession session(DataFolder(), files);
+    session.smoothFrames = false;
+    RecordingPlatform& platform = session.platform;
+    platform.OnDialog(IDD_HIGHSCORE_LIST, [](DialogDriver& d) { d.Click(IDOK); });
+    platform.OnDialog(IDD_NAME_ENTRY, [](DialogDriver& d) { d.PressKey(VK_RETURN); });
+    DrivenRace race;
+    EXPECT_TRUE(session.Start());
+    Game& game = session.game();
+    game.settings.ghost = ghost;
+    session.Device()->recording = false;
+    StepsAfterEachTick watch(game);
+    game.loopWatch = &watch;
+    auto pilot = std::make_unique<Autopilot>(game.course);
+    const HWND window = game.shell.mainWindow;
+    session.Play(ticks, [&](std::uint64_t tick) {
+        platform.SetKeyDown(DIK_SPACE, tick < 3);
+        if (tick == 60) {
+            SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDM_NEW_GAME, 0), 0);
+            pilot = std::make_unique<Autopilot>(game.course);  // from the start again
+        }
+        if (tick == 400 || tick == 420) SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDM_PAUSE, 0), 0);
+        if (tick % 97 == 0) SendMessageA(window, WM_PAINT, 0, 0);
+        if (game.race.titleShowing) return;
+        const AutopilotKeys k = pilot->Drive(game.car);
+        platform.SetKeyDown(DIK_UP, k.up);
+        platform.SetKeyDown(DIK_DOWN, k.down);
+        platform.SetKeyDown(DIK_LEFT, k.left);
+        platform.SetKeyDown(DIK_RIGHT, k.right);
+    });
+    game.loopWatch = nullptr;
+    race.replay = ReplayOfRace(game.race.record, game.course, game.car);
+    race.laps = game.race.record.laps;
+    race.after = std::move(watch.after);
+    race.ghost = std::move(watch.ghost);
+    race.ghostShown = std::move(watch.ghostShown);
+    race.lapStart = std::move(watch.lapStart);
+    race.sounds = session.sound->Lines();
+    session.End();
+    return race;
+}
+
+std::filesystem::path FreshFolder(const char* name) {
+    const std::filesystem::path folder = TestFolder() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+}  // namespace
+
+TEST(Replays, ARecordedRaceDrivesTheSameCarAgainAfterEveryTickAndComesBackFromItsFile) {
+    const DrivenRace race = Drive(FreshFolder("replay-record"), true, 2600);
+    const Replay& replay = race.replay;
+    ASSERT_GE(replay.laps.size(), 2u) << "the script drives two whole laps ";
+    std::size_t newRaces = 0, pauses = 0;
+    for (std::uint8_t flags : replay.steps) {
+        newRaces += (flags & kStepNewRace) != 0;
+        pauses += (flags & kStepAfterPause) != 0;
+    }
+    EXPECT_EQ(newRaces, 1u);
+    EXPECT_EQ(pauses, 1u);
+    EXPECT_GT(replay.steps.size(), race.after.size()) << "the repaints stepped the car too";
+
+    // Through its bytes and back, then driven again step by step.
+    const std::vector<std::uint8_t> bytes = EncodeReplay(replay);
+    Replay read;
+    ASSERT_EQ(DecodeReplay(bytes.data(), bytes.size(), &read), ReplayProblem::None);
+    const Course course((DataFolder() / "course.txt").string());
+    RecordedRace again(course);
+    std::size_t tick = 0;
+    for (std::uint32_t step = 0; step < read.steps.size(); ++step) {
+        again.Step(read.steps[step]);
+        for (; tick < race.after.size() && race.after[tick].first == step + 1; ++tick)
+            ASSERT_EQ(CarStateHash(again.car()), race.after[tick].second) << "after step " << step;
+    }
+    EXPECT_EQ(tick, race.after.size());
+    ASSERT_EQ(again.race().record.laps.size(), race.laps.size());
+    for (std::size_t i = 0; i < race.laps.size(); ++i) {
+        EXPECT_EQ(again.race().record.laps[i].firstStep, race.laps[i].firstStep) << i;
+        EXPECT_EQ(again.race().record.laps[i].lastStep, race.laps[i].lastStep) << i;
+        EXPECT_EQ(again.race().record.laps[i].carState, race.laps[i].carState) << i;
+        EXPECT_EQ(again.race().record.laps[i].gates, race.laps[i].gates) << i;
+    }
+    EXPECT_TRUE(ProveReplay(read, course).Holds());
+}
+
+TEST(Replays, TheGhostDrivesTheBestLapAndChangesNothing) {
+    const std::filesystem::path folder = FreshFolder("replay-ghost");
+    const DrivenRace on = Drive(folder, true, 2600);
+    const DrivenRace off = Drive(FreshFolder("replay-no-ghost"), false, 2600);
+    EXPECT_EQ(on.after, off.after);
+    EXPECT_EQ(on.replay.steps, off.replay.steps);
+    ASSERT_EQ(on.replay.laps.size(), off.replay.laps.size());
+    for (std::size_t i = 0; i < on.replay.laps.size(); ++i)
+        EXPECT_EQ(on.replay.laps[i].milliseconds, off.replay.laps[i].milliseconds) << i;
+    EXPECT_EQ(on.sounds, off.sounds);
+
+    // Saved at the end: the last race, and its best lap, which drives again.
+    const Course course((DataFolder() / "course.txt").string());
+    const Car& car = RecordedRace(course).car();
+    std::string line;
+    const std::optional<Replay> best = ReadReplayFile((folder / "replays" / kBestLapFile).string(), course, car, &line, true);
+    ASSERT_TRUE(best) << line;
+    ASSERT_TRUE(ReadReplayFile((folder / "replays" / kLastRaceFile).string(), course, car, &line, true)) << line;
+    const std::optional<GhostLap> ghost = BestLapOf(*best, course);
+    ASSERT_TRUE(ghost);
+
+    // A second game drives the same race with that ghost from its first lap
+    // on: at tick n of a lap the ghost is the best lap's car at its step n.
+    const DrivenRace second = Drive(folder, true, 2600);
+    EXPECT_EQ(second.after, on.after) << "the ghost changes nothing";
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < second.after.size(); ++i) {
+        if (!second.ghostShown[i]) continue;
+        ++shown;
+        const std::uint32_t step = second.after[i].first - 1;
+        const std::uint32_t into = step - second.lapStart[i];
+        ASSERT_LT(into, ghost->poses.size());
+        EXPECT_EQ(std::memcmp(&second.ghost[i], &ghost->poses[into].world, sizeof(D3DXMATRIX)), 0) << "tick " << i;
+    }
+    EXPECT_GT(shown, 1000u) << "the ghost drove from the first crossing of the line on";
+}
