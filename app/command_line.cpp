@@ -1,9 +1,11 @@
 #include "app/command_line.h"
 
+#include "app/replays.h"
 #include "language/language.h"
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -21,6 +23,15 @@ const char* OriginName(DataOrigin origin) {
         case DataOrigin::WorkingFolder: return TrUtf8("Arbeitsordner");
     }
     return "";
+}
+
+// "--replay" or "--verify" when the argument is one of them, alone or with "=".
+const char* FileOption(const std::string& argument) {
+    for (const char* option : {"--replay", "--verify"}) {
+        const std::size_t size = std::strlen(option);
+        if (argument.compare(0, size, option) == 0 && (argument.size() == size || argument[size] == '=')) return option;
+    }
+    return nullptr;
 }
 
 bool Exists(const std::string& path) {
@@ -54,6 +65,17 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
             }
             if (folder.empty()) return wrong(TrUtf8("--data braucht einen Ordner."));
             line.dataFolder = folder;
+        } else if (const char* option = FileOption(argument)) {
+            std::string file;
+            if (argument == option) {
+                if (i + 1 == arguments.size()) return wrong(Fill(TrUtf8("%s braucht eine Datei."), option));
+                file = arguments[++i];
+            } else {
+                file = argument.substr(std::strlen(option) + 1);
+            }
+            if (file.empty()) return wrong(Fill(TrUtf8("%s braucht eine Datei."), option));
+            line.replayFile = file;
+            line.action = std::strcmp(option, "--replay") == 0 ? CommandLine::Action::Replay : CommandLine::Action::Verify;
         } else if (!argument.empty() && argument[0] == '-') {
             return wrong(Fill(TrUtf8("Unbekannte Option \"%s\"."), argument));
         } else {
@@ -70,13 +92,18 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
 
 std::string UsageText() {
     return TrUtf8(
-        "Aufruf: tarvik3d [--data ORDNER]\n"
+        "Aufruf: tarvik3d [--data ORDNER] [--replay DATEI]\n"
+        "        tarvik3d [--data ORDNER] --verify DATEI\n"
         "        tarvik3d --help | --version\n"
         "\n"
         "Tarvik 3D, ein kleines 3D-Rennspiel.\n"
         "\n"
         "  --data ORDNER  die Spieldaten (course.txt, media/) aus ORDNER lesen und die\n"
         "                 Bestenliste high.dat dort f\u00fchren\n"
+        "  --replay DATEI die Wiederholung in DATEI zeigen (statt des Titels)\n"
+        "  --verify DATEI die Wiederholung ohne Fenster nachfahren: jede Runde mit ihren\n"
+        "                 Schritten und ihrer Zeit; Ende 0 nur, wenn jede aufgezeichnete\n"
+        "                 Runde genau so wieder gefahren wird\n"
         "  --help         diese Hilfe zeigen, mit den Orten, die das Spiel n\u00e4hme\n"
         "  --version      die Version zeigen\n"
         "\n"
@@ -101,6 +128,14 @@ std::string UsageText() {
         "\u00fcber; das Rennen bleibt genau dasselbe. \"Bilder je Sekunde\" begrenzt die\n"
         "Bilder (Bildschirm, 30, 60, 120, 144, unbegrenzt). Aus: ein Bild je Schritt,\n"
         "wie im ersten Spiel.\n"
+        "\n"
+        "Geist der besten Runde (Konfiguration, an ab Werk): ein durchscheinender Wagen\n"
+        "f\u00e4hrt ab der Ziellinie die beste je gefahrene Runde mit; die Zahl rechts\n"
+        "zeigt an jedem Tor den Abstand zu ihm in Sekunden (+ hinter, - vor ihm).\n"
+        "Wiederholung (Men\u00fc Spiel, oder --replay DATEI) zeigt das letzte Rennen: F4\n"
+        "h\u00e4lt an, 1, 2 und 4 w\u00e4hlen die Geschwindigkeit, Esc f\u00fchrt zum Titel.\n"
+        "Das Spiel beh\u00e4lt das letzte Rennen (last.t3r) und die beste Runde\n"
+        "(best-lap.t3r) im Ordner replays neben der Bestenliste.\n"
         "\n"
         "Ohne --data nimmt das Spiel die Daten seiner Installation, sonst data/ im\n"
         "Quellbaum neben dem Build-Ordner, sonst den Arbeitsordner. Installiert f\u00fchrt\n"
@@ -160,15 +195,25 @@ std::optional<int> PrepareStart(const std::vector<std::string>& arguments, GameF
         *out += UsageText() + "\n" + PlacesText(*places);
         return 0;
     }
+    // A replay's file is named from the folder the player is in, before the
+    // game enters its data folder.
+    std::string replayFile;
+    if (!line.replayFile.empty()) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(line.replayFile, error);
+        replayFile = error ? line.replayFile : absolute.lexically_normal().string();
+    }
     if (::chdir(places->dataFolder.c_str()) != 0) {
         *err += Fill(TrUtf8("Tarvik 3D: Der Datenordner \"%s\" l\u00e4sst sich nicht betreten.\n"), places->dataFolder);
         return 1;
     }
+    if (line.action == CommandLine::Action::Verify) return VerifyReplayFile(replayFile, out, err);
     if (places->highscores.empty()) {
         *err += TrUtf8(
             "Tarvik 3D: Kein Ordner f\u00fcr die Bestenliste gefunden (weder XDG_DATA_HOME noch HOME); sie "
             "wird nicht gespeichert.\n");
     }
     *files = FilesOf(*places);
+    if (line.action == CommandLine::Action::Replay) files->replayToShow = replayFile;
     return std::nullopt;
 }

@@ -1,6 +1,8 @@
 // The program's command line and what main does before it builds the game:
 //
 //   tarvik3d [--data ORDNER]    play, with the data from ORDNER
+//   tarvik3d --replay DATEI     start straight into the replay in DATEI
+//   tarvik3d --verify DATEI     drive the replay again without a window, and say whether its laps hold
 //   tarvik3d --help             usage, and the data folder and high.dat it would use
 //   tarvik3d --version
 //
@@ -16,15 +18,17 @@
 #include "app/game_places.h"
 
 struct CommandLine {
-    enum class Action { Play, Help, Version, Wrong };
+    enum class Action { Play, Replay, Verify, Help, Version, Wrong };
     Action action = Action::Play;
     std::string dataFolder;  // --data
+    std::string replayFile;  // --replay or --verify
     std::string problem;     // for Wrong: what is wrong with it, in German
 };
 
-// The arguments after the program's name. --data takes its folder as the next
-// argument or after "=". Every other argument is wrong; --help and --version
-// win over the rest of a line without mistakes.
+// The arguments after the program's name. --data takes its folder, --replay
+// and --verify their file, as the next argument or after "=" (the last of
+// --replay and --verify counts). Every other argument is wrong; --help and
+// --version win over the rest of a line without mistakes.
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments);
 
 constexpr int kExitUsage = 2;
@@ -34,8 +38,8 @@ std::string VersionText();
 // The places --help shows.
 std::string PlacesText(const GamePlaces& places);
 
-// Everything before the game is built: reads the arguments, answers --help
-// and --version, finds the places (searched by searchOf) and enters the data
+// Everything before the game is built: reads the arguments, answers --help,
+// --version and --verify, finds the places (searched by searchOf) and enters the data
 // folder. Returns the exit code when the program ends here; otherwise the
 // game's files are in *files and the working folder is the data folder.
 // What is to be printed is appended to *out (standard output) and *err

@@ -43,6 +43,8 @@ struct GameFiles {
     std::string settings;
     // The folder of the replays (last.t3r, best-lap.t3r); empty keeps none.
     std::string replays;
+    // The replay to show instead of the title (--replay); empty for none.
+    std::string replayToShow;
 };
 
 // The files whose failed save the player is told of.

@@ -10,6 +10,7 @@
 #include "language/language.h"
 #include "race/car.h"
 #include "race/course.h"
+#include "race/recorded_race.h"
 #include "scores/file_save.h"
 
 #ifndef TARVIK_VERSION
@@ -154,4 +155,25 @@ bool ReplayKeeper::Save(std::string* failed) {
     save(kLastRaceFile);
     if (raceHoldsBest_) save(kBestLapFile);
     return saved;
+}
+
+int VerifyReplayFile(const std::string& path, std::string* out, std::string* err) {
+    const Course course("course.txt");
+    const RecordedRace start(course);
+    std::string line;
+    const std::optional<Replay> replay = ReadReplayFile(path, course, start.car(), &line, true);
+    if (!replay) {
+        *err += "Tarvik 3D: " + line + "\n";
+        return kExitNotVerified;
+    }
+    const ReplayProof proof = ProveReplay(*replay, course);
+    *out += path + ":\n" + ProofText(proof);
+    char laps[16];
+    std::snprintf(laps, sizeof laps, "%zu", proof.laps.size());
+    if (proof.Holds()) {
+        *out += Fill(TrUtf8("Nachgefahren: alle %s Runden, wie aufgezeichnet.\n"), laps);
+        return 0;
+    }
+    *out += TrUtf8("Nicht nachgefahren: die Wiederholung f\u00e4hrt nicht, was sie aufzeichnet.\n");
+    return kExitNotVerified;
 }

@@ -29,6 +29,14 @@ std::optional<Replay> ReadReplayFile(const std::string& path, const Course& cour
 // all, the folders made on the way for the player alone.
 bool WriteReplayFile(const std::string& path, const Replay& replay);
 
+// --verify's end when the replay's laps do not hold, or the file was refused.
+constexpr int kExitNotVerified = 1;
+
+// --verify: drives the replay at `path` again on the course of the working
+// folder and appends each lap's proof to *out (a refusal to *err). 0 when
+// every recorded lap and the end hold, else kExitNotVerified.
+int VerifyReplayFile(const std::string& path, std::string* out, std::string* err);
+
 // Where the ghost of the best lap is, step by step of the race.
 class Ghost {
 public:

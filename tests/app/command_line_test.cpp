@@ -176,6 +176,7 @@ TEST(CommandLineTest, ReadsDataHelpAndVersionAndRefusesTheRest) {
         Action action;
         std::string dataFolder;
         std::string problem;
+        std::string replayFile = "";
     };
     const Case cases[] = {
         {{}, Action::Play, "", ""},
@@ -195,6 +196,13 @@ TEST(CommandLineTest, ReadsDataHelpAndVersionAndRefusesTheRest) {
         {{"--help", "-"}, Action::Wrong, "", "Unbekannte Option \"-\"."},
         {{"data"}, Action::Wrong, "", "Unerwartetes Argument \"data\"."},
         {{"--datafolder"}, Action::Wrong, "", "Unbekannte Option \"--datafolder\"."},
+        {{"--replay", "a.t3r"}, Action::Replay, "", "", "a.t3r"},
+        {{"--verify=b c.t3r", "--data", "d"}, Action::Verify, "d", "", "b c.t3r"},
+        {{"--replay", "a.t3r", "--verify", "b.t3r"}, Action::Verify, "", "", "b.t3r"},
+        {{"--verify", "b.t3r", "--help"}, Action::Help, "", "", "b.t3r"},
+        {{"--replay"}, Action::Wrong, "", "--replay braucht eine Datei."},
+        {{"--verify="}, Action::Wrong, "", "--verify braucht eine Datei."},
+        {{"--replays"}, Action::Wrong, "", "Unbekannte Option \"--replays\"."},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -204,6 +212,7 @@ TEST(CommandLineTest, ReadsDataHelpAndVersionAndRefusesTheRest) {
         EXPECT_EQ(line.action, c.action);
         if (c.action != Action::Wrong) {
             EXPECT_EQ(line.dataFolder, c.dataFolder);
+            EXPECT_EQ(line.replayFile, c.replayFile);
         }
         EXPECT_EQ(line.problem, c.problem);
     }

@@ -3,6 +3,8 @@
 // the ghost of the best lap drives beside the player and changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -107,9 +109,18 @@ std::filesystem::path FreshFolder(const char* name) {
 }  // namespace
 
 TEST(Replays, ARecordedRaceDrivesTheSameCarAgainAfterEveryTickAndComesBackFromItsFile) {
-    const DrivenRace race = Drive(FreshFolder("replay-record"), true, 2600);
+    const DrivenRace race = Drive(FreshFolder("replay-record"), true, 3800);
     const Replay& replay = race.replay;
-    ASSERT_GE(replay.laps.size(), 2u) << "the script drives two whole laps ";
+    ASSERT_GE(replay.laps.size(), 3u) << "the script drives three whole laps";
+    // This race is the replay kept in tests/replay/fixtures; it is made again
+    // with TARVIK_SAVE_FIXTURE=<file> (only when the car's rules change).
+    if (const char* fixture = std::getenv("TARVIK_SAVE_FIXTURE")) {
+        Replay kept = replay;
+        kept.gameVersion = "1.0.0";
+        kept.playerName = "Skript";
+        kept.date = 1796990400;  // 2026-12-12 12:00 UTC
+        ASSERT_TRUE(WriteReplayFile(fixture, kept));
+    }
     std::size_t newRaces = 0, pauses = 0;
     for (std::uint8_t flags : replay.steps) {
         newRaces += (flags & kStepNewRace) != 0;
