@@ -27,7 +27,8 @@ Game::Game(const GameFiles& files)
       highscores(files.highscores, files.installedHighscores),
       credits(graphics),
       scene(SceneParts{graphics, meshes, course, race, car, credits, drawStats}),
-      replays(files.replays, race.record, course, car) {
+      replays(files.replays, race.record, course, car),
+      replayToShow(files.replayToShow) {
     // The table is saved at the teardown, when the window is gone: the box has no owner.
     highscores.OnSaveFailed([this](const std::string& path) { TellNotSaved(SavedFile::Highscores, path, nullptr); });
     scene.SetGhost([this] {
@@ -45,6 +46,11 @@ Game::Game(const GameFiles& files)
 }
 
 Game::~Game() {
+    // A replay on show when the game ends: the player's own race is the one kept.
+    if (show.on) {
+        race.record = std::move(show.kept);
+        replays.watching = false;
+    }
     std::string failed;
     if (!replays.Save(&failed)) TellNotSaved(SavedFile::Replays, failed, nullptr);
 }

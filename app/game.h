@@ -10,6 +10,7 @@
 
 #include "app/draw_stats.h"
 #include "app/frame_pacer.h"
+#include "app/replay_show.h"
 #include "app/replays.h"
 #include "app/settings.h"
 #include "gfx/credits.h"
@@ -106,4 +107,8 @@ public:
 
     // The race's replays and the ghost of the best lap.
     ReplayKeeper replays;
+    // A replay on show instead of the player's race, and the one to show at
+    // the start (--replay).
+    ReplayShow show;
+    std::string replayToShow;
 };

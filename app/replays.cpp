@@ -128,13 +128,13 @@ void ReplayKeeper::Start() {
 }
 
 void ReplayKeeper::Follow() {
+    if (watching) return;
     if (record_.laps.size() < lapsSeen_) lapsSeen_ = 0;
     for (; lapsSeen_ < record_.laps.size(); ++lapsSeen_) {
         const RecordedLap& lap = record_.laps[lapsSeen_];
         if (bestMilliseconds_ && lap.milliseconds >= *bestMilliseconds_) continue;
         bestMilliseconds_ = lap.milliseconds;
         raceHoldsBest_ = true;
-        if (watching) continue;
         ghost.SetLap(BestLapOf(ReplayOfRace(record_, course_, car_), course_), lap.lastStep);
     }
 }

@@ -81,6 +81,8 @@ public:
     bool Save(std::string* failed);
 
     std::string FilePath(const char* name) const;
+    // The race's record was put back after a replay: its laps are known.
+    void Resync() { lapsSeen_ = record_.laps.size(); }
     Ghost ghost;
     // A replay on show records nothing that is saved.
     bool watching = false;

@@ -9,6 +9,7 @@
 #include "app/config_dialog.h"
 #include "app/game.h"
 #include "app/lighting_dialog.h"
+#include "app/replay_show.h"
 #include "app/window_keys.h"
 #include "language/language.h"
 #include "render/mesh_model.h"
@@ -51,6 +52,11 @@ void PauseInBackground(Game& game) {
 // frames moves the game and keeps its picture without drawing it.
 void Tick(Game& game) {
     if (game.loopWatch) game.loopWatch->TickStarts();
+    if (game.show.on) {
+        ReplayShowTick(game);
+        if (game.loopWatch) game.loopWatch->Ticked();
+        return;
+    }
     const bool title = game.race.titleShowing == 1;
     game.keyboard.Poll(game.shell.mainWindow, game.controls);
     game.race.ApplyControls();
@@ -179,6 +185,7 @@ bool StartUp(HINSTANCE instance, int showCommand) {
     game.sounds.Play(SOUND_TITLE, 0);
     race.ResetTitleCamera();
     game.replays.Start();
+    if (!game.replayToShow.empty()) StartReplayShow(game, game.replayToShow);
     return true;
 }
 
@@ -240,9 +247,10 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             // A repaint steps the race as a tick does, as it always did;
             // with smooth frames it draws the frame of now and steps nothing.
+            // A replay steps only by its own steps: its next tick draws.
             if (game.scene.Smooth())
                 DrawSmoothFrame(game, true);
-            else
+            else if (!game.show.on || game.race.paused || game.race.titleShowing != 0)
                 game.race.Frame();
             ValidateRect(window, nullptr);
             break;
@@ -263,6 +271,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             PostQuitMessage(0);
             return 0;
         case WM_KEYDOWN:
+            if (ReplayShowKey(game, unsigned(wParam))) return 0;
             if (wParam == kMenuBarPadKey) {
                 // The pad's Start ends the title flight when that is its
                 // action; everywhere else it opens the menu bar.
@@ -281,7 +290,15 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
                 case IDM_QUIT:
+                    // Esc in a replay goes back to the title, not out of the game.
+                    if (game.show.on) {
+                        EndReplayShow(game);
+                        return 0;
+                    }
                     RunExitSequence(game);
+                    return 0;
+                case IDM_REPLAY:
+                    StartReplayShow(game);
                     return 0;
                 case IDM_LIGHTING:
                     DialogBoxA(shell.appInstance, MAKEINTRESOURCEA(IDD_LIGHTING), shell.mainWindow, LightingDialog);
@@ -305,7 +322,8 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                         SetPaused(game, game.race.paused == 0);
                     return 0;
                 case IDM_NEW_GAME:
-                    if (game.race.endingShowing == 1) return 0;
+                    // A replay's car goes only where its steps take it.
+                    if (game.race.endingShowing == 1 || game.show.on) return 0;
                     if (game.race.titleShowing == 1) {
                         game.race.EndTitle();  // as Space does
                         return 0;

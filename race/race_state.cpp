@@ -22,6 +22,8 @@ bool InHalfwayZone(float x, float z) { return x >= -2.0f && x <= 10.0f && z >= 1
 
 RaceState::RaceState(const RaceParts& parts) : parts_(parts) {}
 
+std::uint32_t RaceState::Now() const { return clock ? clock() : timeGetTime(); }
+
 RaceState::~RaceState() { FreeLapMarks(); }
 
 void RaceState::FreeLapMarks() {
@@ -105,13 +107,13 @@ void RaceState::StartNewRace() {
     record.pending |= kStepNewRace;
     record.lapOpen = false;
     // Before the line the clocks follow the time on every step anyway.
-    clockStart = raceStart = timeGetTime();
+    clockStart = raceStart = Now();
 }
 
 void RaceState::SetPaused(bool on) {
     if (on == (paused != 0)) return;
     GameSounds& sounds = parts_.sounds;
-    const std::uint32_t now = timeGetTime();
+    const std::uint32_t now = Now();
     if (on) {
         paused = 1;
         pauseStart = now;
@@ -140,11 +142,11 @@ void RaceState::UpdateProgress() {
             lapCount = lapCount + 1;
             PassGate();
         }
-        if (lapCount == 0) clockStart = raceStart = timeGetTime();
+        if (lapCount == 0) clockStart = raceStart = Now();
     }
     if (gatePhase == 1 && InLineZone(p.x, p.z)) {
         gatePhase = 2;
-        std::uint32_t t = timeGetTime();
+        std::uint32_t t = Now();
         if (lapCount >= 1) {
             // A mark that cannot be allocated is not recorded; the lap still counts.
             if (auto* mark = new (std::nothrow) LapMark{lapMarks, t}) {
@@ -161,7 +163,7 @@ void RaceState::UpdateProgress() {
         } else {
             FreeLapMarks();
             lapMarks = new (std::nothrow) LapMark{nullptr, raceStart};
-            clockStart = timeGetTime();
+            clockStart = Now();
             record.lapOpen = lapMarks != nullptr;
             record.lapStart = StepNow();
             record.lapGates.clear();
@@ -171,7 +173,7 @@ void RaceState::UpdateProgress() {
         gatePhase = 0;
         PassGate();
     }
-    if (lapCount < 0) clockStart = raceStart = timeGetTime();
+    if (lapCount < 0) clockStart = raceStart = Now();
 }
 
 float RaceState::LastLapSeconds() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,11 @@ public:
 
     // Every step of the car since start-up, kept to drive the race again.
     RaceRecord record;
+    // The clock of the laps and the read-outs: the platform's, or while a
+    // replay is shown, its own (40 ms a step), so that its times read as
+    // they were at any speed.
+    std::function<std::uint32_t()> clock;
+    std::uint32_t Now() const;
 
 private:
     // The step being taken (the last one recorded).

@@ -159,7 +159,7 @@ void SceneView::DrawBeforeStep() {
 ReadoutLine GhostGapLine(const std::string& gap, float width) { return {gap, width - 75.0f, 100.0f}; }
 
 std::vector<ReadoutLine> SceneView::Readouts(const GhostSight& ghost) const {
-    std::vector<ReadoutLine> lines = parts_.race.ReadoutLines(timeGetTime());
+    std::vector<ReadoutLine> lines = parts_.race.ReadoutLines(parts_.race.Now());
     if (!ghost.gap.empty())
         lines.push_back(GhostGapLine(ghost.gap, float(parts_.graphics.presentParams.BackBufferWidth)));
     return lines;

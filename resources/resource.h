@@ -20,6 +20,8 @@ constexpr int IDM_HORN = 32792;
 // The port's own command: full screen on or off (F11, Alt+Enter); it has no
 // menu item and no accelerator, the window procedure takes the keys.
 constexpr int IDM_FULLSCREEN = 32793;
+// Game menu: the last race again.
+constexpr int IDM_REPLAY = 32794;
 
 // Dialogs.
 constexpr int IDD_LIGHTING = 106;

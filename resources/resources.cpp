@@ -82,7 +82,8 @@ void RegisterMenu() {
     MenuTemplate menu;
     menu.id = IDR_MENU;
     menu.items = {
-        Popup("Spiel", {Command("Neues Spiel", IDM_NEW_GAME), Command("Pause", IDM_PAUSE), Separator(),
+        Popup("Spiel", {Command("Neues Spiel", IDM_NEW_GAME), Command("Pause", IDM_PAUSE),
+                        Command("Wiederholung", IDM_REPLAY), Separator(),
                         Command("&Beenden", IDM_QUIT)}),
         Popup("Einstellungen", {Command("Sound", IDM_SOUND), Command("Konfiguration", IDM_CONFIGURATION),
                                 Command("Beleuchtung", IDM_LIGHTING)}),

@@ -17,8 +17,9 @@ struct MenuRow {
 };
 
 const MenuRow kMenu109[] = {
-    {0, 0, "Neues Spiel", 32790, false}, {0, 1, "Pause", 32784, false},         {0, 2, "", 0, false},
-    {0, 3, "&Beenden", 105, false},      {1, 0, "Sound", 32783, false},         {1, 1, "Konfiguration", 32789, false},
+    {0, 0, "Neues Spiel", 32790, false}, {0, 1, "Pause", 32784, false},
+    {0, 2, "Wiederholung", 32794, false},  // the replay of the last race, which this game adds
+    {0, 3, "", 0, false},                {0, 4, "&Beenden", 105, false},      {1, 0, "Sound", 32783, false},         {1, 1, "Konfiguration", 32789, false},
     {1, 2, "Beleuchtung", 32782, false}, {2, 0, "Hilfe", 32786, false},         {2, 1, "Highscore", 32787, false},
     {2, 2, "Tarvik3D", 32788, false},
 };
@@ -28,7 +29,7 @@ TEST_F(MenuTest, Menu109HasThePopupsItemsIdsAndGrayedStates) {
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(GetMenuItemCount(menu), 3);
     const char* popups[] = {"Spiel", "Einstellungen", "Info"};
-    const int itemCounts[] = {4, 3, 3};
+    const int itemCounts[] = {5, 3, 3};
     for (int p = 0; p < 3; ++p) {
         char text[64];
         GetMenuStringA(menu, static_cast<UINT>(p), text, sizeof text, MF_BYPOSITION);

@@ -3,7 +3,9 @@
 // the ghost of the best lap drives beside the player and changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -188,4 +190,72 @@ TEST(Replays, TheGhostDrivesTheBestLapAndChangesNothing) {
         EXPECT_EQ(std::memcmp(&second.ghost[i], &ghost->poses[into].world, sizeof(D3DXMATRIX)), 0) << "tick " << i;
     }
     EXPECT_GT(shown, 1000u) << "the ghost drove from the first crossing of the line on";
+}
+
+TEST(Replays, WiederholungShowsTheRaceAgainAndEscGoesBackToTheTitle) {
+    const std::filesystem::path folder = FreshFolder("replay-show");
+    GameFiles files;
+    files.highscores = (folder / "high.dat").string();
+    files.replays = (folder / "replays").string();
+    GameSession session(DataFolder(), files);
+    session.smoothFrames = false;
+    RecordingPlatform& platform = session.platform;
+    platform.OnDialog(IDD_HIGHSCORE_LIST, [](DialogDriver& d) { d.Click(IDOK); });
+    platform.OnDialog(IDD_NAME_ENTRY, [](DialogDriver& d) { d.PressKey(VK_RETURN); });
+    ASSERT_TRUE(session.Start());
+    Game& game = session.game();
+    session.Device()->recording = false;
+    Autopilot pilot(game.course);
+    const HWND window = game.shell.mainWindow;
+    // The player's race: its steps' car states, to be seen again.
+    std::vector<std::uint32_t> driven;
+    std::vector<std::uint8_t> stepsDriven;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> shown;  // the step reached after a tick, and the car
+    session.Play(1500 + 700, [&](std::uint64_t tick) {
+        platform.SetKeyDown(DIK_SPACE, tick < 3);
+        if (tick < 1500) {
+            if (!game.race.record.steps.empty()) driven.resize(game.race.record.StepCount(), CarStateHash(game.car));
+            if (game.race.titleShowing) return;
+            const AutopilotKeys k = pilot.Drive(game.car);
+            platform.SetKeyDown(DIK_UP, k.up);
+            platform.SetKeyDown(DIK_DOWN, k.down);
+            platform.SetKeyDown(DIK_LEFT, k.left);
+            platform.SetKeyDown(DIK_RIGHT, k.right);
+            return;
+        }
+        if (tick == 1500) {
+            platform.ReleaseAllKeys();
+            stepsDriven = game.race.record.steps;
+            ASSERT_FALSE(game.race.record.laps.empty()) << "a lap was driven";
+            SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDM_REPLAY, 0), 0);
+            ASSERT_TRUE(game.show.on);
+            return;
+        }
+        if (!game.show.on) return;
+        // The replay's car, step for step the player's; keys do nothing to it.
+        platform.SetKeyDown(DIK_LEFT, true);
+        if (game.show.next > 0) shown.push_back({game.show.next, CarStateHash(game.car)});
+        if (tick == 1600) PostMessageA(window, WM_KEYDOWN, '4', 0);
+        if (tick == 1700) PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    // A hundred ticks at its speed, then at four times it.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(shown.back().first, 100u + 4u * 90u);
+    for (const auto& [steps, car] : shown) {
+        ASSERT_LE(steps, driven.size());
+        ASSERT_EQ(car, driven[steps - 1]) << "after step " << steps;
+    }
+    EXPECT_FALSE(game.show.on) << "Esc went back to the title";
+    session.End();
+    // What was kept is the player's race, not the replay.
+    const Course course((DataFolder() / "course.txt").string());
+    std::string line;
+    const std::optional<Replay> last =
+        ReadReplayFile((folder / "replays" / kLastRaceFile).string(), course, RecordedRace(course).car(), &line, true);
+    ASSERT_TRUE(last) << line;
+    // The title's flight ended by itself after the replay, and a new race went on from the start.
+    ASSERT_GT(last->steps.size(), stepsDriven.size());
+    EXPECT_TRUE(std::equal(stepsDriven.begin(), stepsDriven.end(), last->steps.begin()));
+    EXPECT_TRUE(last->steps[stepsDriven.size()] & kStepNewRace);
+    EXPECT_TRUE(ProveReplay(*last, course).Holds());
 }
