@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gfx/credits.h"
+#include "race/race_record.h"
+#include "replay/replay_drive.h"
 #include "platform/gl/gl_diagnostics.h"
 #include "tests/support/autopilot.h"
 #include "tests/support/display.h"
@@ -136,6 +140,60 @@ TEST_F(SceneScreenshots, EndingCirclesWithTheCyanCredits) {
     EXPECT_GT(SkyShare(shot, 0.0, 0.15), 0.9) << "sky at the top";
     EXPECT_LT(SkyShare(shot, 0.85, 1.0), 0.2) << "the course below";
     EXPECT_GT(Share(shot, 0, 0, 1, 1, kCyan, 110), 0.003) << "the credits";
+}
+
+// The ghost of the fixture's best lap ahead of a car that braked after the
+// line: the same frame drawn with the ghost and without it differs only where
+// the ghost is, ahead of the car, and there the picture behind shows through.
+TEST_F(SceneScreenshots, TheGhostIsSeenThroughAheadOfTheCar) {
+    std::ifstream in(std::string(TARVIK_SOURCE_DIR) + "/tests/replay/fixtures/three_laps.t3r", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Replay fixture;
+    ASSERT_EQ(DecodeReplay(bytes.data(), bytes.size(), &fixture), ReplayProblem::None);
+    const std::optional<GhostLap> best = BestLapOf(fixture, game().course);
+    ASSERT_TRUE(best);
+    game().replays.ghost.SetLap(best);
+    game().race.titleShowing = 0;
+    game().race.lapCount = -1;
+    // The fixture's steps to its first crossing of the line, then a short
+    // brake and a few steps rolling on.
+    const std::uint32_t lineAt = fixture.laps[0].firstTick;
+    for (std::uint32_t step = 0; step < lineAt + 16; ++step) {
+        const std::uint8_t flags = step <= lineAt ? fixture.steps[step] : step <= lineAt + 5 ? std::uint8_t(kStepBrake) : 0;
+        if (flags & kStepNewRace) game().race.StartNewRace();
+        ApplyDrivingFlags(flags, game().car);
+        game().race.Frame();
+    }
+    ASSERT_NE(game().replays.ghost.PoseFor(game().race.record), nullptr) << "the ghost drives";
+    game().race.pauseStart = game().race.Now();
+    game().race.paused = 1;  // the same frame twice
+    Shot with, without;
+    capture = &with;
+    game().race.Frame();
+    game().settings.ghost = false;
+    capture = &without;
+    game().race.Frame();
+    ASSERT_EQ(with.rgba.size(), size_t(with.width) * with.height * 4);
+    ASSERT_EQ(without.rgba.size(), with.rgba.size());
+    ASSERT_TRUE(tools::WritePngBytes(std::string(TARVIK_BINARY_DIR) + "/scene_ghost.png", int(with.width),
+                                     int(with.height), 4, with.rgba));
+    long differ = 0, above = 0, seeThrough = 0;
+    for (UINT y = 0; y < with.height; ++y)
+        for (UINT x = 0; x < with.width; ++x) {
+            const BYTE* a = &with.rgba[(size_t(y) * with.width + x) * 4];
+            const BYTE* b = &without.rgba[(size_t(y) * with.width + x) * 4];
+            const int d = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+            if (d == 0) continue;
+            ++differ;
+            above += y < with.height * 6 / 10;  // the car stands in the lower part of the picture
+            // Over a bright course a blend stays brighter than the car's dark body alone would be.
+            seeThrough += d < 3 * 160;
+        }
+    const double share = double(differ) / (double(with.width) * with.height);
+    EXPECT_GT(share, 0.001) << "the ghost is seen";
+    EXPECT_LT(share, 0.1) << "only the ghost differs";
+    EXPECT_GT(above, differ * 9 / 10) << "ahead of the car";
+    EXPECT_EQ(seeThrough, differ) << "blended, never the car's own colour over the course";
 }
 
 }  // namespace
