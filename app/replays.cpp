@@ -1,5 +1,6 @@
 #include "app/replays.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "race/car.h"
 #include "race/course.h"
 #include "race/recorded_race.h"
+#include "platform/port/code_page.h"
 #include "scores/file_save.h"
 
 #ifndef TARVIK_VERSION
@@ -139,11 +141,17 @@ void ReplayKeeper::Follow() {
     }
 }
 
-bool ReplayKeeper::Save(std::string* failed) {
-    if (watching || folder_.empty() || record_.steps.empty()) return true;
+Replay ReplayKeeper::ThisRace() const {
     Replay race = ReplayOfRace(record_, course_, car_);
     race.gameVersion = TARVIK_VERSION;
-    race.date = std::int64_t(std::time(nullptr));
+    race.playerName = playerName_;
+    race.date = date_ ? date_ : std::int64_t(std::time(nullptr));
+    return race;
+}
+
+bool ReplayKeeper::Save(std::string* failed) {
+    if (watching || folder_.empty() || record_.steps.empty()) return true;
+    const Replay race = ThisRace();
     bool saved = true;
     auto save = [&](const char* name) {
         const std::string path = FilePath(name);
@@ -176,4 +184,115 @@ int VerifyReplayFile(const std::string& path, std::string* out, std::string* err
     }
     *out += TrUtf8("Nicht nachgefahren: die Wiederholung f\u00e4hrt nicht, was sie aufzeichnet.\n");
     return kExitNotVerified;
+}
+
+namespace {
+
+// "<place>-<date>.t3r": the place of an entry's file, 0 for any other file.
+int PlaceOfEntryFile(const std::string& name) {
+    if (name.size() < 7 || name.compare(name.size() - 4, 4, ".t3r") != 0) return 0;
+    if (name[0] < '1' || name[0] > '9' || name[1] != '-') return 0;
+    return name[0] - '0';
+}
+
+std::string EntryFileName(int place, std::int64_t date) {
+    const std::time_t when = std::time_t(date);
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char name[64];
+    std::snprintf(name, sizeof name, "%d-%04d-%02d-%02d-%02d%02d%02d.t3r", place, utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return name;
+}
+
+struct EntryFile {
+    std::filesystem::path path;
+    std::int64_t date = 0;
+    float seconds = 0.0f;
+    std::string player;
+    int row = -1;  // the row it belongs to, once matched
+};
+
+// Every file of an entry in the folder that reads as a replay.
+std::vector<EntryFile> EntryFilesIn(const std::string& folder) {
+    std::vector<EntryFile> files;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = item.path().filename().string();
+        if (!PlaceOfEntryFile(name)) continue;
+        const std::optional<std::vector<std::uint8_t>> bytes = ReadBytes(item.path().string());
+        Replay replay;
+        if (!bytes || DecodeReplay(bytes->data(), bytes->size(), &replay) != ReplayProblem::None) continue;
+        const int fastest = FastestLapIndex(replay);
+        if (fastest < 0) continue;
+        files.push_back({item.path(), replay.date, float(replay.laps[std::size_t(fastest)].milliseconds) * 0.001f,
+                         replay.playerName});
+    }
+    return files;
+}
+
+// Which file is each row's: its fastest lap the row's time (within half a
+// millisecond, as the table keeps it), its player the row's name.
+void MatchRows(std::vector<EntryFile>& files, const HighscoreTable& table) {
+    for (int row = 0; row < HighscoreTable::RowCount; ++row) {
+        const HighscoreEntry& entry = table.rows[row];
+        if (entry.time == 0.0f || entry.name[0] == '\0') continue;
+        const std::string name = Utf8FromWindows1252(entry.name);
+        for (EntryFile& file : files)
+            if (file.row < 0 && file.player == name && std::fabs(file.seconds - entry.time) < 0.0005f) {
+                file.row = row;
+                break;
+            }
+    }
+}
+
+}  // namespace
+
+bool ReplayKeeper::KeepEntry(int place, const HighscoreTable& table) {
+    if (watching || folder_.empty() || place < 0 || place >= HighscoreTable::RowCount) return true;
+    bool saved = true;
+    const std::string name = Utf8FromWindows1252(table.rows[place].name);
+    if (!name.empty() && !record_.steps.empty()) {
+        playerName_ = name;
+        if (!date_) date_ = std::int64_t(std::time(nullptr));
+        const std::string path = folder_ + "/" + EntryFileName(place + 1, date_);
+        saved = WriteReplayFile(path, ThisRace());
+        if (!saved)
+            std::fprintf(stderr, "%s\n",
+                         Fill(TrUtf8("Tarvik 3D: Die Wiederholung %s konnte nicht gespeichert werden."), path).c_str());
+    }
+    ArrangeEntries(table);
+    return saved;
+}
+
+void ReplayKeeper::ArrangeEntries(const HighscoreTable& table) {
+    if (folder_.empty()) return;
+    std::vector<EntryFile> files = EntryFilesIn(folder_);
+    MatchRows(files, table);
+    std::error_code error;
+    // Out of the way first, so that no file is renamed over another's name.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moves;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EntryFile& file = files[i];
+        if (file.row < 0) {
+            std::filesystem::remove(file.path, error);
+            continue;
+        }
+        const std::filesystem::path target = std::filesystem::path(folder_) / EntryFileName(file.row + 1, file.date);
+        if (target == file.path) continue;
+        const std::filesystem::path aside = file.path.string() + ".moving";
+        std::filesystem::rename(file.path, aside, error);
+        if (!error) moves.emplace_back(aside, target);
+    }
+    for (const auto& [from, to] : moves) std::filesystem::rename(from, to, error);
+}
+
+std::vector<std::string> ReplayKeeper::EntryFiles(const HighscoreTable& table) const {
+    std::vector<std::string> paths(HighscoreTable::RowCount);
+    if (folder_.empty()) return paths;
+    std::vector<EntryFile> files = EntryFilesIn(folder_);
+    MatchRows(files, table);
+    for (const EntryFile& file : files)
+        if (file.row >= 0) paths[std::size_t(file.row)] = file.path.string();
+    return paths;
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "race/race_record.h"
+#include "scores/highscore_table.h"
 #include "replay/replay_drive.h"
 #include "replay/replay_file.h"
 
@@ -80,6 +82,18 @@ public:
     // steps saves nothing.
     bool Save(std::string* failed);
 
+    // The race took row `place` of the table: with a name, its replay is
+    // kept as "<place>-<date>.t3r" (places from 1), and so is the name in
+    // last.t3r. Either way the entries' files follow the table (see
+    // ArrangeEntries). False when the file could not be saved.
+    bool KeepEntry(int place, const HighscoreTable& table);
+    // Renames the entries' files to the places their entries hold now, and
+    // removes those whose entries left the table. An entry's file is the one
+    // whose fastest lap is its time and whose player is its name.
+    void ArrangeEntries(const HighscoreTable& table);
+    // The file of each row's race, empty where it has none.
+    std::vector<std::string> EntryFiles(const HighscoreTable& table) const;
+
     std::string FilePath(const char* name) const;
     // The race's record was put back after a replay: its laps are known.
     void Resync() { lapsSeen_ = record_.laps.size(); }
@@ -92,6 +106,11 @@ private:
     const RaceRecord& record_;
     const Course& course_;
     const Car& car_;
+    // The race as a file of this game, its name and date filled in.
+    Replay ThisRace() const;
+
+    std::string playerName_;  // UTF-8, once entered
+    std::int64_t date_ = 0;   // when the race was first saved
     std::optional<std::uint32_t> bestMilliseconds_;  // of the best lap known
     bool raceHoldsBest_ = false;
     std::size_t lapsSeen_ = 0;

@@ -104,6 +104,23 @@ void ScheduleFrame(Game& game) {
         KillTimer(window, kSmoothFrameTimer);
 }
 
+// The list from the menu: with a button for each entry whose race is kept,
+// which shows that race.
+void ShowHighscores(Game& game) {
+    HighscoreDialogs* dialogs = game.highscores.Dialogs();
+    if (!dialogs) return;
+    const std::vector<std::string> files = game.replays.EntryFiles(game.highscores);
+    bool hasRace[HighscoreTable::RowCount] = {};
+    bool any = false;
+    for (int row = 0; row < HighscoreTable::RowCount; ++row) any |= hasRace[row] = !files[std::size_t(row)].empty();
+    if (!any || game.race.endingShowing == 1) {
+        dialogs->ShowList(game.highscores);
+        return;
+    }
+    const int chosen = dialogs->ChooseRace(game.highscores, hasRace);
+    if (chosen >= 0) StartReplayShow(game, files[std::size_t(chosen)]);
+}
+
 // A command that came from a key (an accelerator) rather than the menu.
 bool FromKey(WPARAM wParam) { return HIWORD(wParam) == 1; }
 
@@ -220,7 +237,12 @@ void RunExitSequence(Game& game) {
     game.highscores.Refresh();  // what another game saved meanwhile, so the list and the place are today's
     if (HighscoreDialogs* dialogs = game.highscores.Dialogs()) dialogs->ShowList(game.highscores);
     std::uint32_t fastest = 0;
-    if (game.race.FastestLap(&fastest)) game.highscores.Insert(fastest);
+    if (game.race.FastestLap(&fastest)) {
+        const int place = game.highscores.Insert(fastest);
+        // An entry with a name keeps its race; pushed off the table, one loses it.
+        if (place >= 0 && !game.replays.KeepEntry(place, game.highscores))
+            game.TellNotSaved(SavedFile::Replays, game.replays.FilePath(""), game.shell.mainWindow);
+    }
     PostMessageA(game.shell.mainWindow, WM_CLOSE, 0, 0);
 }
 
@@ -346,7 +368,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                     DialogBoxA(shell.appInstance, MAKEINTRESOURCEA(IDD_HELP), shell.mainWindow, HelpDialogProc);
                     return 0;
                 case IDM_HIGHSCORE:
-                    if (HighscoreDialogs* dialogs = game.highscores.Dialogs()) dialogs->ShowList(game.highscores);
+                    ShowHighscores(game);
                     return 0;
                 case IDM_INFO:
                     DialogBoxA(shell.appInstance, MAKEINTRESOURCEA(IDD_INFO), shell.mainWindow, InfoDialogProc);

@@ -30,6 +30,9 @@ constexpr int IDD_INFO = 145;
 constexpr int IDD_HIGHSCORE_LIST = 151;
 constexpr int IDD_NAME_ENTRY = 152;
 constexpr int IDD_CONFIGURATION = 153;
+// The highscore list with a button to watch each race kept with its entry
+// (made for each opening, with the buttons of the rows that have one).
+constexpr int IDD_HIGHSCORE_RACES = 154;
 
 // Controls of the info dialog.
 constexpr int IDC_MORE_INFO = 1035;
@@ -63,6 +66,9 @@ constexpr int IDC_NAME_PLACE[5] = {IDC_NAME_PLACE1, IDC_NAME_PLACE2, IDC_NAME_PL
                                    IDC_NAME_PLACE5};
 constexpr int IDC_TIME_PLACE[5] = {IDC_TIME_PLACE1, IDC_TIME_PLACE2, IDC_TIME_PLACE3, IDC_TIME_PLACE4,
                                    IDC_TIME_PLACE5};
+
+// The races' buttons of the list, by row.
+constexpr int IDC_RACE_PLACE[5] = {1098, 1099, 1100, 1101, 1102};
 
 // Controls of the name entry.
 constexpr int IDC_CONGRATULATION = 1052;

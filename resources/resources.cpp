@@ -150,7 +150,8 @@ void RegisterLighting() {
     RegisterDialogResource(d);
 }
 
-void RegisterHighscoreDialogs() {
+// The highscore list as the first version has it.
+DialogTemplate HighscoreList() {
     DialogTemplate list = Dialog(IDD_HIGHSCORE_LIST, "New Highscore for Tarvik 3D", 287, 162, kModalDialog);
     list.items = {
         Item(IDC_NAME_PLACE1, "edit", kNoText, 16, 35, 185, 12, kReadOnlyField),
@@ -165,7 +166,11 @@ void RegisterHighscoreDialogs() {
         Item(IDC_TIME_PLACE5, "edit", kNoText, 207, 113, 58, 12, kReadOnlyField),
         Item(IDOK, "button", "OK", 230, 141, 50, 14, kDefPushButton),
     };
-    RegisterDialogResource(list);
+    return list;
+}
+
+void RegisterHighscoreDialogs() {
+    RegisterDialogResource(HighscoreList());
 
     DialogTemplate entry = Dialog(IDD_NAME_ENTRY, "Siegerehrung", 277, 71, kModalDialog);
     entry.items = {
@@ -262,4 +267,13 @@ void RegisterGameResources() {
     RegisterHighscoreDialogs();
     RegisterConfiguration();
     RegisterIcon();
+}
+
+void RegisterHighscoreRaces(const bool (&hasRace)[5]) {
+    DialogTemplate races = HighscoreList();
+    races.id = IDD_HIGHSCORE_RACES;
+    const short rowY[5] = {35, 55, 75, 95, 115};
+    for (int row = 0; row < 5; ++row)
+        if (hasRace[row]) races.items.push_back(Item(IDC_RACE_PLACE[row], "button", ">", 269, rowY[row], 12, 12, kPushButton));
+    RegisterDialogResource(races);
 }

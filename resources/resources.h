@@ -5,3 +5,7 @@
 #pragma once
 
 void RegisterGameResources();
+
+// Registers the highscore list with a button ">" for each row whose race is
+// kept (dialog IDD_HIGHSCORE_RACES), in the language in use.
+void RegisterHighscoreRaces(const bool (&hasRace)[5]);

@@ -9,11 +9,15 @@
 
 #include "platform/port/edit_refusal.h"
 #include "resources/resource.h"
+#include "resources/resources.h"
 
 namespace {
 // The caller's buffer of the open name entry; the entry is modal, so only one
 // is open at a time.
 char* nameBuffer = nullptr;
+
+// What the list with races ends with for a row's race: this plus its row.
+constexpr INT_PTR kRaceChosen = 100;
 
 const char* const kRefusedLetter = N_("Dieses Zeichen kann die Bestenliste nicht speichern");
 }  // namespace
@@ -34,6 +38,9 @@ INT_PTR HighscoreListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     }
     // Only OK (or Enter) closes the list; Esc and the close box do nothing.
     if (message == WM_COMMAND && wParam == IDOK) EndDialog(dialog, 1);
+    // A row's race to watch: the list closes with its row.
+    for (int place = 0; place < HighscoreTable::RowCount; ++place)
+        if (message == WM_COMMAND && LOWORD(wParam) == IDC_RACE_PLACE[place]) EndDialog(dialog, kRaceChosen + place);
     return FALSE;
 }
 
@@ -70,6 +77,13 @@ INT_PTR NameEntryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 void GameHighscoreDialogs::ShowList(const HighscoreTable& table) {
     DialogBoxParamA(instance_, MAKEINTRESOURCEA(IDD_HIGHSCORE_LIST), owner_, HighscoreListProc,
                     reinterpret_cast<LPARAM>(&table));
+}
+
+int GameHighscoreDialogs::ChooseRace(const HighscoreTable& table, const bool (&hasRace)[5]) {
+    RegisterHighscoreRaces(hasRace);
+    const INT_PTR chosen = DialogBoxParamA(instance_, MAKEINTRESOURCEA(IDD_HIGHSCORE_RACES), owner_,
+                                           HighscoreListProc, reinterpret_cast<LPARAM>(&table));
+    return chosen >= kRaceChosen && chosen < kRaceChosen + HighscoreTable::RowCount ? int(chosen - kRaceChosen) : -1;
 }
 
 void GameHighscoreDialogs::AskName(char (&buffer)[256]) {

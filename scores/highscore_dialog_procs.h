@@ -15,6 +15,7 @@ class GameHighscoreDialogs : public HighscoreDialogs {
 public:
     GameHighscoreDialogs(const HINSTANCE& instance, const HWND& owner) : instance_(instance), owner_(owner) {}
     void ShowList(const HighscoreTable& table) override;
+    int ChooseRace(const HighscoreTable& table, const bool (&hasRace)[5]) override;
     void AskName(char (&buffer)[256]) override;
 
 private:

@@ -344,14 +344,14 @@ bool HighscoreTable::Save() {
     return true;
 }
 
-void HighscoreTable::Insert(unsigned milliseconds) {
+int HighscoreTable::Insert(unsigned milliseconds) {
     const float t = static_cast<float>(milliseconds) * 0.001f;
 
     // Walk up from the last row past the slower and the empty rows; an equal
     // time stops the walk, so the earlier entry keeps the better place.
     int above = RowCount - 1;
     while (above >= 0 && (rows[above].time > t || rows[above].time == 0.0f)) --above;
-    if (above == RowCount - 1) return;
+    if (above == RowCount - 1) return -1;
     const int place = above + 1;
 
     for (int row = RowCount - 1; row > place; --row) rows[row] = rows[row - 1];
@@ -359,7 +359,7 @@ void HighscoreTable::Insert(unsigned milliseconds) {
     rows[place].time = t;
     if (!dialogs) {
         added.push_back(rows[place]);
-        return;
+        return place;
     }
 
     char buffer[256] = {};
@@ -370,4 +370,5 @@ void HighscoreTable::Insert(unsigned milliseconds) {
     SetName(rows[place], std::string_view(buffer, ::strnlen(buffer, sizeof buffer)));
     added.push_back(rows[place]);
     dialogs->ShowList(*this);
+    return place;
 }

@@ -41,8 +41,9 @@ public:
 
     // Offers a lap time in milliseconds. A time good enough for the table asks
     // for a name and shows the list; otherwise nothing happens. The entry is
-    // also kept apart, for merging (see Save).
-    void Insert(unsigned milliseconds);
+    // also kept apart, for merging (see Save). Returns the row it took, or
+    // -1 when the time was not good enough.
+    int Insert(unsigned milliseconds);
 
     // The dialogs Insert opens; with none set, Insert still enters the time,
     // with an empty name.

@@ -30,7 +30,7 @@ Replay FiveLaps() {
     r.carHash = 0x9ABCDEF0u;
     r.gameVersion = "1.0.0";
     r.playerName = "\u00c4rger \u0141ukasz";
-    r.date = 1796990400;  // 2026-12-12 12:00 UTC
+    r.date = 1796990400;  // 2026-12-11 12:00 UTC
     // Five laps of 25 s each after 3 s at the start.
     r.steps = DrivenSteps(75 + 5 * 625 + 10);
     for (std::uint32_t lap = 0; lap < 5; ++lap)

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/replays.h"
 #include "app/shell.h"
@@ -120,7 +122,7 @@ TEST(Replays, ARecordedRaceDrivesTheSameCarAgainAfterEveryTickAndComesBackFromIt
         Replay kept = replay;
         kept.gameVersion = "1.0.0";
         kept.playerName = "Skript";
-        kept.date = 1796990400;  // 2026-12-12 12:00 UTC
+        kept.date = 1796990400;  // 2026-12-11 12:00 UTC
         ASSERT_TRUE(WriteReplayFile(fixture, kept));
     }
     std::size_t newRaces = 0, pauses = 0;
@@ -258,4 +260,95 @@ TEST(Replays, WiederholungShowsTheRaceAgainAndEscGoesBackToTheTitle) {
     EXPECT_TRUE(std::equal(stepsDriven.begin(), stepsDriven.end(), last->steps.begin()));
     EXPECT_TRUE(last->steps[stepsDriven.size()] & kStepNewRace);
     EXPECT_TRUE(ProveReplay(*last, course).Holds());
+}
+
+TEST(Replays, AnEntryWithANameKeepsItsRaceAndTheListShowsIt) {
+    const std::filesystem::path folder = FreshFolder("replay-entry");
+    GameFiles files;
+    files.highscores = (folder / "high.dat").string();
+    files.replays = (folder / "replays").string();
+    {
+        GameSession session(DataFolder(), files);
+        session.smoothFrames = false;
+        session.platform.OnDialog(IDD_HIGHSCORE_LIST, [](DialogDriver& d) { d.Click(IDOK); });
+        session.platform.OnDialog(IDD_NAME_ENTRY, [](DialogDriver& d) {
+            d.TypeText(IDC_NAME_ENTRY, "J\xfcrgen");
+            d.PressKey(VK_RETURN);
+        });
+        ASSERT_TRUE(session.Start());
+        session.Device()->recording = false;
+        Game& game = session.game();
+        Autopilot pilot(game.course);
+        session.Play(1500, [&](std::uint64_t tick) {
+            session.platform.SetKeyDown(DIK_SPACE, tick < 3);
+            if (game.race.titleShowing) return;
+            const AutopilotKeys k = pilot.Drive(game.car);
+            session.platform.SetKeyDown(DIK_UP, k.up);
+            session.platform.SetKeyDown(DIK_LEFT, k.left);
+            session.platform.SetKeyDown(DIK_RIGHT, k.right);
+        });
+        session.End();
+    }
+    std::vector<std::filesystem::path> entries;
+    for (const auto& item : std::filesystem::directory_iterator(folder / "replays"))
+        if (item.path().filename().string().rfind("1-", 0) == 0) entries.push_back(item.path());
+    ASSERT_EQ(entries.size(), 1u) << "the first place's race";
+    const Course course((DataFolder() / "course.txt").string());
+    const RecordedRace start(course);
+    std::string line;
+    for (const std::filesystem::path& file : {entries[0], folder / "replays" / kLastRaceFile}) {
+        const std::optional<Replay> kept = ReadReplayFile(file.string(), course, start.car(), &line, true);
+        ASSERT_TRUE(kept) << line;
+        EXPECT_EQ(kept->playerName, "J\u00fcrgen") << file;
+        EXPECT_TRUE(ProveReplay(*kept, course).Holds()) << file;
+    }
+
+    // In the next game the list from the menu has the entry's button, which shows its race.
+    GameSession session(DataFolder(), files);
+    session.smoothFrames = false;
+    bool offered = false;
+    session.platform.OnDialog(IDD_HIGHSCORE_RACES, [&](DialogDriver& d) {
+        offered = true;
+        d.Click(IDC_RACE_PLACE[0]);
+    });
+    ASSERT_TRUE(session.Start());
+    Game& game = session.game();
+    SendMessageA(game.shell.mainWindow, WM_COMMAND, MAKEWPARAM(IDM_HIGHSCORE, 0), 0);
+    EXPECT_TRUE(offered);
+    EXPECT_TRUE(game.show.on);
+    EXPECT_EQ(game.show.replay.playerName, "J\u00fcrgen");
+    session.End();
+}
+
+TEST(Replays, BrokenFilesAreRefusedWithTheirLineAndTheGamePlaysOn) {
+    const std::filesystem::path folder = FreshFolder("replay-broken");
+    std::filesystem::create_directories(folder / "replays");
+    std::ifstream in(std::string(TARVIK_SOURCE_DIR) + "/tests/replay/fixtures/three_laps.t3r", std::ios::binary);
+    const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ofstream(folder / "replays" / kBestLapFile, std::ios::binary) << good.substr(0, good.size() / 2);
+    std::string flipped = good;
+    flipped[100] ^= 0x01;
+    std::ofstream(folder / "replays" / kLastRaceFile, std::ios::binary) << flipped;
+    GameFiles files;
+    files.highscores = (folder / "high.dat").string();
+    files.replays = (folder / "replays").string();
+    GameSession session(DataFolder(), files);
+    session.smoothFrames = false;
+    ASSERT_TRUE(session.Start());
+    session.Device()->recording = false;
+    Game& game = session.game();
+    EXPECT_FALSE(game.replays.ghost.Lap()) << "no ghost from a file cut short";
+    SendMessageA(game.shell.mainWindow, WM_COMMAND, MAKEWPARAM(IDM_REPLAY, 0), 0);
+    EXPECT_FALSE(game.show.on);
+    ASSERT_EQ(session.platform.MessageBoxes().size(), 1u);
+    EXPECT_EQ(session.platform.MessageBoxes()[0].text,
+              "Die Wiederholung " + (folder / "replays" / kLastRaceFile).string() +
+                  " wird nicht gelesen: ihre Pr\xfc" "fsumme stimmt nicht.");
+    // The race goes on as ever.
+    session.Play(100, [&](std::uint64_t tick) {
+        session.platform.SetKeyDown(DIK_SPACE, tick < 3);
+        session.platform.SetKeyDown(DIK_UP, tick > 10);
+    });
+    EXPECT_GT(game.race.record.StepCount(), 50u);
+    session.End();
 }

@@ -19,6 +19,12 @@ BOOL SetActiveCodePage(UINT codePage);
 // hold, where that is the page).
 std::string AnsiFromUtf8(std::string_view text);
 
+// Windows-1252 text as UTF-8, whatever the active code page (for files that
+// keep UTF-8). Every byte maps to a character; the five bytes the code page
+// leaves unassigned become the C1 control characters of the same number, so
+// any byte string survives the round trip.
+std::string Utf8FromWindows1252(std::string_view text);
+
 // Windows-1252 text (the game's files, the window system's key labels) in
 // the active code page.
 std::string TextFromWindows1252(std::string_view text);

@@ -9,11 +9,6 @@
 
 #include "platform/port/code_page.h"
 
-// Every byte maps to a character; the five bytes the code page leaves
-// unassigned become the C1 control characters of the same number, so any byte
-// string survives the round trip.
-std::string Utf8FromWindows1252(std::string_view text);
-
 // Characters the code page lacks, and malformed UTF-8 sequences, become '?'.
 std::string Windows1252FromUtf8(std::string_view text);
 
