@@ -157,6 +157,7 @@ std::string PlacesText(const GamePlaces& places) {
         text += TrUtf8("Bestenliste: wird nicht gespeichert (kein Ordner daf\u00fcr: weder XDG_DATA_HOME noch HOME)\n");
     } else {
         text += Fill(TrUtf8("Bestenliste: %s\n"), places.highscores);
+        text += Fill(TrUtf8("Wiederholungen: %s\n"), FilesOf(places).replays);
     }
     if (!places.installedHighscores.empty() && !Exists(places.highscores)) {
         text += Exists(places.installedHighscores)

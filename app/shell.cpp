@@ -228,6 +228,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
 }
 
 void RunExitSequence(Game& game) {
+    // The race is kept before the dialogs: a log-out while they are open
+    // must not lose it. The end of the game saves it again, with the name.
+    std::string failed;
+    if (!game.replays.Save(&failed)) game.TellNotSaved(SavedFile::Replays, failed, game.shell.mainWindow);
     // The ending comes as always, with the background going on.
     if (game.race.paused) SetPaused(game, false);
     game.car.position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);

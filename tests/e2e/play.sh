@@ -146,6 +146,54 @@ end_game "the game"
 [ "$(wc -l < high.dat)" = 5 ] || fail "high.dat has not five lines"
 echo "e2e: high.dat written: $(head -c 60 high.dat | tr '\r\n' '  ')"
 
+# The race was kept, and drives again as it was recorded.
+[ -f replays/last.t3r ] || fail "no replays/last.t3r written"
+"$game" --data "$work" --verify "$work/replays/last.t3r" >verify.log 2>&1 \
+  || fail "the race the game kept does not verify: $(cat verify.log)"
+echo "e2e: replays/last.t3r verifies: $(tail -1 verify.log)"
+
+# A game with a kept best lap (the tests' three-lap race): its ghost drives
+# from the line on; then Spiel > Wiederholung shows the race again, and Esc
+# goes back to the title.
+cp "$source/tests/replay/fixtures/three_laps.t3r" replays/best-lap.t3r
+start_game 2
+hold space 0.15
+sleep 0.5
+hold Up 2.2
+hold Down 0.4
+sleep 0.8
+img=$(shot 05-ghost)
+expect_share "$img" 1024x300+0+440 '#8b5a2b' 35% 0.2 "wooden track under the car and its ghost"
+xdotool key F10
+sleep 0.4
+xdotool key Down
+sleep 0.3
+xdotool key Down
+sleep 0.3
+xdotool key Return
+sleep 1
+img=$(shot 06-replay)
+expect_share "$img" 1024x300+0+440 '#8b5a2b' 35% 0.2 "the replay's wooden track"
+expect_share "$img" 230x60+790+25 '#ffff00' 20% 0.01 "the replay's yellow read-outs"
+s=$(share "$img" 1024x700+0+30 '#00ffff' 25%)
+awk -v s="$s" 'BEGIN { exit !(s < 0.001) }' || fail "a title on the replay: share $s of cyan"
+xdotool key Escape
+sleep 1.5
+img=$(shot 07-title-after-replay)
+expect_share "$img" 1024x700+0+30 '#00ffff' 25% 0.02 "cyan title letters after the replay"
+quit_through_list "the game with a ghost"
+
+# A log-out ends the game with SIGTERM: its race is kept all the same.
+rm -f replays/last.t3r
+start_game 2
+hold space 0.15
+hold Up 1.5
+kill -TERM "$pid"
+end_game "the game ended by SIGTERM"
+"$game" --data "$work" --verify "$work/replays/last.t3r" >verify.log 2>&1 \
+  || fail "the race of a game ended by SIGTERM was not kept: $(cat verify.log)"
+echo "e2e: SIGTERM kept the race: $(tail -1 verify.log)"
+
 # The lighting dialog in a second game, right after Space: the car stands at
 # its start, so the headlight's patch falls on the same place every time.
 start_game 2
