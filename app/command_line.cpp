@@ -118,6 +118,7 @@ std::string UsageText() {
         "  F10, Alt        Men\u00fcleiste (mit den Pfeiltasten, Enter w\u00e4hlt, Esc schlie\u00dft)\n"
         "  F11, Alt+Enter  Vollbild (ein/aus)\n"
         "  F12             Debug-Anzeige (ein/aus)\n"
+        "  1, 2, 4         in einer Wiederholung: einfache, doppelte, vierfache Geschwindigkeit\n"
         "  Esc             Beenden des Spiels (Abspann, Bestenliste, Name f\u00fcr die Liste)\n"
         "Die Fahrtasten (Up, Down, Left, Right, Space, F12) und das Gamepad stellt der\n"
         "Dialog Konfiguration (Men\u00fc Einstellungen) ein.\n"

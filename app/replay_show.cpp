@@ -125,10 +125,10 @@ void EndReplayShow(Game& game) {
 
 bool ReplayShowKey(Game& game, unsigned key) {
     if (!game.show.on) return false;
-    switch (key) {
-        case '1': game.show.speed = 1; return true;
-        case '2': game.show.speed = 2; return true;
-        case '4': game.show.speed = 4; return true;
-        default: return false;
-    }
+    for (const ReplaySpeedKey& speed : kReplaySpeedKeys)
+        if (speed.virtualKey == key) {
+            game.show.speed = speed.speed;
+            return true;
+        }
+    return false;
 }

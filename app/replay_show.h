@@ -31,5 +31,12 @@ bool StartReplayShow(Game& game, const std::string& path = "");
 void ReplayShowTick(Game& game);
 // Back to the title, the player's race kept as it was recorded.
 void EndReplayShow(Game& game);
+// The keys of a replay's speed, as steps a tick.
+struct ReplaySpeedKey {
+    unsigned virtualKey;
+    int speed;
+};
+inline constexpr ReplaySpeedKey kReplaySpeedKeys[] = {{'1', 1}, {'2', 2}, {'4', 4}};
+
 // The speed keys while a replay shows; false for any other key.
 bool ReplayShowKey(Game& game, unsigned key);

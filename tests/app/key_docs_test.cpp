@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_show.h"
 #include "app/command_line.h"
 #include "app/settings.h"
 #include "app/window_keys.h"
@@ -228,6 +229,9 @@ GameKeys KeysOfTheCode(const DocsLanguage& docs) {
         keys.keyboard.push_back({VirtualKeyName(key.virtualKey, docs),
                                  "MenuBarKeys (virtual key " + Hex(key.virtualKey) + ")"});
     }
+    for (const ReplaySpeedKey& key : kReplaySpeedKeys)
+        keys.keyboard.push_back({VirtualKeyName(key.virtualKey, docs),
+                                 "kReplaySpeedKeys (virtual key " + Hex(key.virtualKey) + ")"});
     const KeyBindings defaults;
     for (int action = 0; action < KEY_ACTION_COUNT; ++action) {
         const BYTE dik = KeyOf(defaults, KeyAction(action));
@@ -589,7 +593,7 @@ TEST(KeyDocs, AChangedDocIsFoundAndNamed) {
          "the manual page's KEYS names F9, which the game does not have"},
         {"a key the game lacks in the German page", &kGermanDocs, &Docs::manPage, ".B F2\n", ".B F2, F9\n", false,
          "the manual page's TASTEN names F9, which the game does not have"},
-        {"Esc gone from the README", &kEnglishDocs, &Docs::readme, "| Esc |", "| Escape |", false,
+        {"Esc gone from the README", &kEnglishDocs, &Docs::readme, "| Esc |", "| Escape |", true,
          "the README's key table lacks Esc"},
         {"the d-pad gone from the README", &kEnglishDocs, &Docs::readme, "| left stick or d-pad |", "| left stick |",
          false, "the README's gamepad table lacks d-pad"},
