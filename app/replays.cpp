@@ -149,6 +149,11 @@ Replay ReplayKeeper::ThisRace() const {
     return race;
 }
 
+void ReplayKeeper::TellNotSaved(const std::string& path) {
+    if (!notSavedTold_.insert(path).second) return;
+    std::fprintf(stderr, "%s\n", Fill(TrUtf8("Tarvik 3D: Die Wiederholung %s konnte nicht gespeichert werden."), path).c_str());
+}
+
 bool ReplayKeeper::Save(std::string* failed) {
     if (watching || folder_.empty() || record_.steps.empty()) return true;
     const Replay race = ThisRace();
@@ -156,7 +161,7 @@ bool ReplayKeeper::Save(std::string* failed) {
     auto save = [&](const char* name) {
         const std::string path = FilePath(name);
         if (WriteReplayFile(path, race)) return;
-        std::fprintf(stderr, "%s\n", Fill(TrUtf8("Tarvik 3D: Die Wiederholung %s konnte nicht gespeichert werden."), path).c_str());
+        TellNotSaved(path);
         if (saved) *failed = path;
         saved = false;
     };
@@ -257,9 +262,7 @@ bool ReplayKeeper::KeepEntry(int place, const HighscoreTable& table) {
         if (!date_) date_ = std::int64_t(std::time(nullptr));
         const std::string path = folder_ + "/" + EntryFileName(place + 1, date_);
         saved = WriteReplayFile(path, ThisRace());
-        if (!saved)
-            std::fprintf(stderr, "%s\n",
-                         Fill(TrUtf8("Tarvik 3D: Die Wiederholung %s konnte nicht gespeichert werden."), path).c_str());
+        if (!saved) TellNotSaved(path);
     }
     ArrangeEntries(table);
     return saved;

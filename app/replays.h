@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,9 @@ private:
     const Car& car_;
     // The race as a file of this game, its name and date filled in.
     Replay ThisRace() const;
+    // A file that could not be saved, said on the terminal once.
+    void TellNotSaved(const std::string& path);
+    std::set<std::string> notSavedTold_;
 
     std::string playerName_;  // UTF-8, once entered
     std::int64_t date_ = 0;   // when the race was first saved

@@ -352,3 +352,49 @@ TEST(Replays, BrokenFilesAreRefusedWithTheirLineAndTheGamePlaysOn) {
     EXPECT_GT(game.race.record.StepCount(), 50u);
     session.End();
 }
+
+TEST(Replays, ARaceThatCannotBeKeptIsSaidOnceAndLosesNothingElse) {
+    const std::filesystem::path folder = FreshFolder("replay-unsaved");
+    // A file where the folder of the replays should be: nothing can go there.
+    std::ofstream(folder / "replays") << "no folder";
+    GameFiles files;
+    files.highscores = (folder / "high.dat").string();
+    files.replays = (folder / "replays").string();
+    testing::internal::CaptureStderr();
+    {
+        GameSession session(DataFolder(), files);
+        session.smoothFrames = false;
+        session.platform.OnDialog(IDD_HIGHSCORE_LIST, [](DialogDriver& d) { d.Click(IDOK); });
+        session.platform.OnDialog(IDD_NAME_ENTRY, [](DialogDriver& d) {
+            d.TypeText(IDC_NAME_ENTRY, "Ina");
+            d.PressKey(VK_RETURN);
+        });
+        ASSERT_TRUE(session.Start());
+        session.Device()->recording = false;
+        Game& game = session.game();
+        Autopilot pilot(game.course);
+        session.Play(1500, [&](std::uint64_t tick) {
+            session.platform.SetKeyDown(DIK_SPACE, tick < 3);
+            if (game.race.titleShowing) return;
+            const AutopilotKeys k = pilot.Drive(game.car);
+            session.platform.SetKeyDown(DIK_UP, k.up);
+            session.platform.SetKeyDown(DIK_LEFT, k.left);
+            session.platform.SetKeyDown(DIK_RIGHT, k.right);
+        });
+        session.End();
+        int told = 0;
+        for (const RecordedMessageBox& box : session.platform.MessageBoxes())
+            told += box.text.rfind("Die Wiederholung konnte nicht gespeichert werden:", 0) == 0;
+        EXPECT_EQ(told, 1) << "the exit's save and the teardown's both failed; the player is told once";
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "Tarvik 3D: Die Wiederholung " + (folder / "replays" / kLastRaceFile).string() +
+                             " konnte nicht gespeichert werden.\n";
+    const std::size_t first = said.find(line);
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, first + 1), std::string::npos) << "said once: " << said;
+    // The table is kept all the same.
+    std::ifstream table(folder / "high.dat");
+    const std::string rows{std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()};
+    EXPECT_NE(rows.find("Ina"), std::string::npos) << rows;
+}
