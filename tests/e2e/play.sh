@@ -66,6 +66,13 @@ end_game() {  # which game, for the message
   wait "$pid" || code=$?
   [ "$code" = 0 ] || fail "$1 ended with exit code $code: $(tail -40 game.log)"
 }
+# The race the game kept (replays/last.t3r) drives again as recorded.
+verify_kept() {  # which game
+  [ -f replays/last.t3r ] || fail "$1 kept no replays/last.t3r"
+  "$game" --data "$work" --verify "$work/replays/last.t3r" >verify.log 2>&1 \
+    || fail "the race $1 kept does not verify: $(cat verify.log)"
+  echo "e2e: the race $1 kept verifies: $(tail -1 verify.log)"
+}
 # Esc, then OK on the list until the game has closed.
 quit_through_list() {  # which game
   xdotool key Escape
@@ -147,10 +154,7 @@ end_game "the game"
 echo "e2e: high.dat written: $(head -c 60 high.dat | tr '\r\n' '  ')"
 
 # The race was kept, and drives again as it was recorded.
-[ -f replays/last.t3r ] || fail "no replays/last.t3r written"
-"$game" --data "$work" --verify "$work/replays/last.t3r" >verify.log 2>&1 \
-  || fail "the race the game kept does not verify: $(cat verify.log)"
-echo "e2e: replays/last.t3r verifies: $(tail -1 verify.log)"
+verify_kept "the game"
 
 # A game with a kept best lap (the tests' three-lap race): its ghost drives
 # from the line on; then Spiel > Wiederholung shows the race again, and Esc
@@ -190,9 +194,7 @@ hold space 0.15
 hold Up 1.5
 kill -TERM "$pid"
 end_game "the game ended by SIGTERM"
-"$game" --data "$work" --verify "$work/replays/last.t3r" >verify.log 2>&1 \
-  || fail "the race of a game ended by SIGTERM was not kept: $(cat verify.log)"
-echo "e2e: SIGTERM kept the race: $(tail -1 verify.log)"
+verify_kept "the game ended by SIGTERM"
 
 # The lighting dialog in a second game, right after Space: the car stands at
 # its start, so the headlight's patch falls on the same place every time.

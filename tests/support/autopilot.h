@@ -157,3 +157,14 @@ inline void ApplyAutopilot(Game& game, Autopilot& pilot) {
     game.controls.rightKey = keys.right;
     game.race.ApplyControls();
 }
+
+// Holds the keys the autopilot would hold for the car, on a platform that
+// is given keys held (the recording one), from the next tick on.
+template <typename Platform>
+void HoldAutopilotKeys(Platform& platform, Autopilot& pilot, const Car& car) {
+    const AutopilotKeys keys = pilot.Drive(car);
+    platform.SetKeyDown(DIK_UP, keys.up);
+    platform.SetKeyDown(DIK_DOWN, keys.down);
+    platform.SetKeyDown(DIK_LEFT, keys.left);
+    platform.SetKeyDown(DIK_RIGHT, keys.right);
+}

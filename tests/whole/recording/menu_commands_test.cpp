@@ -158,10 +158,7 @@ TEST(NewGameCommand, StartsTheRaceAnewFromItsFirstFrame) {
             return;
         }
         if (checked) return;
-        const AutopilotKeys k = pilot.Drive(game.car);
-        platform.SetKeyDown(DIK_UP, k.up);
-        platform.SetKeyDown(DIK_LEFT, k.left);
-        platform.SetKeyDown(DIK_RIGHT, k.right);
+        HoldAutopilotKeys(platform, pilot, game.car);
         if (game.race.lapCount >= 1 && !askedInRace) {
             platform.ReleaseAllKeys();
             backgroundPlays = session.sound->Count("Play", "race_hintergrund.wav");

@@ -51,11 +51,7 @@ Entered EnterName(const std::string& typed, const std::string& language = "") {
     session.Play(1500, [&](std::uint64_t tick) {
         session.platform.SetKeyDown(DIK_SPACE, tick < 3);
         if (game.race.titleShowing) return;
-        const AutopilotKeys k = pilot.Drive(game.car);
-        session.platform.SetKeyDown(DIK_UP, k.up);
-        session.platform.SetKeyDown(DIK_DOWN, k.down);
-        session.platform.SetKeyDown(DIK_LEFT, k.left);
-        session.platform.SetKeyDown(DIK_RIGHT, k.right);
+        HoldAutopilotKeys(session.platform, pilot, game.car);
     });
     session.End();
     std::ifstream in(files.highscores, std::ios::binary);

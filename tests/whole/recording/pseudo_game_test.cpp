@@ -202,11 +202,7 @@ TEST(PseudoTranslatedGame, ShowsAndWritesNoTextThatNoTranslationReached) {
             if (race == 300 || race == 340) platform.QueueKey(VK_F4);
             if (game.race.paused) pauseShown = true;
             debugShown |= game.race.debugDisplay == 1;
-            const AutopilotKeys k = pilot.Drive(game.car);
-            platform.SetKeyDown(DIK_UP, k.up);
-            platform.SetKeyDown(DIK_DOWN, k.down);
-            platform.SetKeyDown(DIK_LEFT, k.left);
-            platform.SetKeyDown(DIK_RIGHT, k.right);
+            HoldAutopilotKeys(platform, pilot, game.car);
             if (game.race.lapCount >= 3 && game.race.lapRecorded) {
                 laps = game.race.lapCount;
                 platform.ReleaseAllKeys();

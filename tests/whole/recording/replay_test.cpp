@@ -22,6 +22,24 @@
 
 namespace {
 
+// The files of a game that keeps its table and replays in `folder`.
+GameFiles KeptIn(const std::filesystem::path& folder) {
+    GameFiles files;
+    files.highscores = (folder / "high.dat").string();
+    files.replays = (folder / "replays").string();
+    return files;
+}
+
+// A game on the recording back-ends, one frame a tick, whose exit's list is
+// closed with OK and whose name entry is left empty.
+struct ReplayGame : GameSession {
+    explicit ReplayGame(const GameFiles& files) : GameSession(DataFolder(), files) {
+        smoothFrames = false;
+        platform.OnDialog(IDD_HIGHSCORE_LIST, [](DialogDriver& d) { d.Click(IDOK); });
+        platform.OnDialog(IDD_NAME_ENTRY, [](DialogDriver& d) { d.PressKey(VK_RETURN); });
+    }
+};
+
 // The race's step count and the car's state after each tick of the race.
 class StepsAfterEachTick : public LoopWatch {
 public:
@@ -59,14 +77,8 @@ struct DrivenRace {
 // from 400 to 420 and repaints now and then, which step the car as ticks
 // do; the replays kept in `folder`.
 DrivenRace Drive(const std::filesystem::path& folder, bool ghost, std::uint64_t ticks) {
-    GameFiles files;
-    files.highscores = (folder / "high.dat").string();
-    files.replays = (folder / "replays").string();
-    GameSession session(DataFolder(), files);
-    session.smoothFrames = false;
+    ReplayGame session(KeptIn(folder));
     RecordingPlatform& platform = session.platform;
-    platform.OnDialog(IDD_HIGHSCORE_LIST, [](DialogDriver& d) { d.Click(IDOK); });
-    platform.OnDialog(IDD_NAME_ENTRY, [](DialogDriver& d) { d.PressKey(VK_RETURN); });
     DrivenRace race;
     EXPECT_TRUE(session.Start());
     Game& game = session.game();
@@ -85,11 +97,7 @@ DrivenRace Drive(const std::filesystem::path& folder, bool ghost, std::uint64_t 
         if (tick == 400 || tick == 420) SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDM_PAUSE, 0), 0);
         if (tick % 97 == 0) SendMessageA(window, WM_PAINT, 0, 0);
         if (game.race.titleShowing) return;
-        const AutopilotKeys k = pilot->Drive(game.car);
-        platform.SetKeyDown(DIK_UP, k.up);
-        platform.SetKeyDown(DIK_DOWN, k.down);
-        platform.SetKeyDown(DIK_LEFT, k.left);
-        platform.SetKeyDown(DIK_RIGHT, k.right);
+        HoldAutopilotKeys(platform, *pilot, game.car);
     });
     game.loopWatch = nullptr;
     race.replay = ReplayOfRace(game.race.record, game.course, game.car);
@@ -196,14 +204,8 @@ TEST(Replays, TheGhostDrivesTheBestLapAndChangesNothing) {
 
 TEST(Replays, WiederholungShowsTheRaceAgainAndEscGoesBackToTheTitle) {
     const std::filesystem::path folder = FreshFolder("replay-show");
-    GameFiles files;
-    files.highscores = (folder / "high.dat").string();
-    files.replays = (folder / "replays").string();
-    GameSession session(DataFolder(), files);
-    session.smoothFrames = false;
+    ReplayGame session(KeptIn(folder));
     RecordingPlatform& platform = session.platform;
-    platform.OnDialog(IDD_HIGHSCORE_LIST, [](DialogDriver& d) { d.Click(IDOK); });
-    platform.OnDialog(IDD_NAME_ENTRY, [](DialogDriver& d) { d.PressKey(VK_RETURN); });
     ASSERT_TRUE(session.Start());
     Game& game = session.game();
     session.Device()->recording = false;
@@ -218,11 +220,7 @@ TEST(Replays, WiederholungShowsTheRaceAgainAndEscGoesBackToTheTitle) {
         if (tick < 1500) {
             if (!game.race.record.steps.empty()) driven.resize(game.race.record.StepCount(), CarStateHash(game.car));
             if (game.race.titleShowing) return;
-            const AutopilotKeys k = pilot.Drive(game.car);
-            platform.SetKeyDown(DIK_UP, k.up);
-            platform.SetKeyDown(DIK_DOWN, k.down);
-            platform.SetKeyDown(DIK_LEFT, k.left);
-            platform.SetKeyDown(DIK_RIGHT, k.right);
+            HoldAutopilotKeys(platform, pilot, game.car);
             return;
         }
         if (tick == 1500) {
@@ -262,33 +260,37 @@ TEST(Replays, WiederholungShowsTheRaceAgainAndEscGoesBackToTheTitle) {
     EXPECT_TRUE(ProveReplay(*last, course).Holds());
 }
 
+namespace {
+
+// A game in `files` that drives a lap, ends with Esc and enters `name` in the
+// table; its message boxes are counted into *told when they begin with `told`'s text.
+void DriveALapAndEnter(const GameFiles& files, const char* name, const char* boxText = "", int* told = nullptr) {
+    ReplayGame session(files);
+    session.platform.OnDialog(IDD_NAME_ENTRY, [&](DialogDriver& d) {
+        d.TypeText(IDC_NAME_ENTRY, name);
+        d.PressKey(VK_RETURN);
+    });
+    ASSERT_TRUE(session.Start());
+    session.Device()->recording = false;
+    Game& game = session.game();
+    Autopilot pilot(game.course);
+    session.Play(1500, [&](std::uint64_t tick) {
+        session.platform.SetKeyDown(DIK_SPACE, tick < 3);
+        if (game.race.titleShowing) return;
+        HoldAutopilotKeys(session.platform, pilot, game.car);
+    });
+    session.End();
+    if (told)
+        for (const RecordedMessageBox& box : session.platform.MessageBoxes())
+            *told += box.text.rfind(boxText, 0) == 0;
+}
+
+}  // namespace
+
 TEST(Replays, AnEntryWithANameKeepsItsRaceAndTheListShowsIt) {
     const std::filesystem::path folder = FreshFolder("replay-entry");
-    GameFiles files;
-    files.highscores = (folder / "high.dat").string();
-    files.replays = (folder / "replays").string();
-    {
-        GameSession session(DataFolder(), files);
-        session.smoothFrames = false;
-        session.platform.OnDialog(IDD_HIGHSCORE_LIST, [](DialogDriver& d) { d.Click(IDOK); });
-        session.platform.OnDialog(IDD_NAME_ENTRY, [](DialogDriver& d) {
-            d.TypeText(IDC_NAME_ENTRY, "J\xfcrgen");
-            d.PressKey(VK_RETURN);
-        });
-        ASSERT_TRUE(session.Start());
-        session.Device()->recording = false;
-        Game& game = session.game();
-        Autopilot pilot(game.course);
-        session.Play(1500, [&](std::uint64_t tick) {
-            session.platform.SetKeyDown(DIK_SPACE, tick < 3);
-            if (game.race.titleShowing) return;
-            const AutopilotKeys k = pilot.Drive(game.car);
-            session.platform.SetKeyDown(DIK_UP, k.up);
-            session.platform.SetKeyDown(DIK_LEFT, k.left);
-            session.platform.SetKeyDown(DIK_RIGHT, k.right);
-        });
-        session.End();
-    }
+    const GameFiles files = KeptIn(folder);
+    DriveALapAndEnter(files, "J\xfcrgen");
     std::vector<std::filesystem::path> entries;
     for (const auto& item : std::filesystem::directory_iterator(folder / "replays"))
         if (item.path().filename().string().rfind("1-", 0) == 0) entries.push_back(item.path());
@@ -304,8 +306,7 @@ TEST(Replays, AnEntryWithANameKeepsItsRaceAndTheListShowsIt) {
     }
 
     // In the next game the list from the menu has the entry's button, which shows its race.
-    GameSession session(DataFolder(), files);
-    session.smoothFrames = false;
+    ReplayGame session(files);
     bool offered = false;
     session.platform.OnDialog(IDD_HIGHSCORE_RACES, [&](DialogDriver& d) {
         offered = true;
@@ -329,11 +330,7 @@ TEST(Replays, BrokenFilesAreRefusedWithTheirLineAndTheGamePlaysOn) {
     std::string flipped = good;
     flipped[100] ^= 0x01;
     std::ofstream(folder / "replays" / kLastRaceFile, std::ios::binary) << flipped;
-    GameFiles files;
-    files.highscores = (folder / "high.dat").string();
-    files.replays = (folder / "replays").string();
-    GameSession session(DataFolder(), files);
-    session.smoothFrames = false;
+    ReplayGame session(KeptIn(folder));
     ASSERT_TRUE(session.Start());
     session.Device()->recording = false;
     Game& game = session.game();
@@ -357,36 +354,11 @@ TEST(Replays, ARaceThatCannotBeKeptIsSaidOnceAndLosesNothingElse) {
     const std::filesystem::path folder = FreshFolder("replay-unsaved");
     // A file where the folder of the replays should be: nothing can go there.
     std::ofstream(folder / "replays") << "no folder";
-    GameFiles files;
-    files.highscores = (folder / "high.dat").string();
-    files.replays = (folder / "replays").string();
+    const GameFiles files = KeptIn(folder);
     testing::internal::CaptureStderr();
-    {
-        GameSession session(DataFolder(), files);
-        session.smoothFrames = false;
-        session.platform.OnDialog(IDD_HIGHSCORE_LIST, [](DialogDriver& d) { d.Click(IDOK); });
-        session.platform.OnDialog(IDD_NAME_ENTRY, [](DialogDriver& d) {
-            d.TypeText(IDC_NAME_ENTRY, "Ina");
-            d.PressKey(VK_RETURN);
-        });
-        ASSERT_TRUE(session.Start());
-        session.Device()->recording = false;
-        Game& game = session.game();
-        Autopilot pilot(game.course);
-        session.Play(1500, [&](std::uint64_t tick) {
-            session.platform.SetKeyDown(DIK_SPACE, tick < 3);
-            if (game.race.titleShowing) return;
-            const AutopilotKeys k = pilot.Drive(game.car);
-            session.platform.SetKeyDown(DIK_UP, k.up);
-            session.platform.SetKeyDown(DIK_LEFT, k.left);
-            session.platform.SetKeyDown(DIK_RIGHT, k.right);
-        });
-        session.End();
-        int told = 0;
-        for (const RecordedMessageBox& box : session.platform.MessageBoxes())
-            told += box.text.rfind("Die Wiederholung konnte nicht gespeichert werden:", 0) == 0;
-        EXPECT_EQ(told, 1) << "the exit's save and the teardown's both failed; the player is told once";
-    }
+    int told = 0;
+    DriveALapAndEnter(files, "Ina", "Die Wiederholung konnte nicht gespeichert werden:", &told);
+    EXPECT_EQ(told, 1) << "the exit's save and the teardown's both failed; the player is told once";
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string line = "Tarvik 3D: Die Wiederholung " + (folder / "replays" / kLastRaceFile).string() +
                              " konnte nicht gespeichert werden.\n";

@@ -95,11 +95,7 @@ Race DriveScripted(bool smooth, std::uint64_t ticks) {
     session.Play(ticks, [&](std::uint64_t tick) {
         platform.SetKeyDown(DIK_SPACE, tick < 3);
         if (game.race.titleShowing) return;
-        const AutopilotKeys k = pilot.Drive(game.car);
-        platform.SetKeyDown(DIK_UP, k.up);
-        platform.SetKeyDown(DIK_DOWN, k.down);
-        platform.SetKeyDown(DIK_LEFT, k.left);
-        platform.SetKeyDown(DIK_RIGHT, k.right);
+        HoldAutopilotKeys(platform, pilot, game.car);
     });
     for (const LapMark* m = game.race.lapMarks; m; m = m->next) race.lapMarks.push_back(m->time);
     game.loopWatch = nullptr;
