@@ -39,7 +39,7 @@ for run in $(seq "$runs"); do
   else
     xdotool mousemove 20 9 click 1
     sleep 0.5
-    xdotool mousemove 32 72 click 1  # Spiel > Beenden
+    xdotool mousemove 32 89 click 1  # Spiel > Beenden
   fi
   # The list stays open until OK; Return may need a moment to reach it.
   for _ in $(seq 40); do

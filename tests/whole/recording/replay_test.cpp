@@ -178,7 +178,8 @@ TEST(Replays, TheGhostDrivesTheBestLapAndChangesNothing) {
 
     // Saved at the end: the last race, and its best lap, which drives again.
     const Course course((DataFolder() / "course.txt").string());
-    const Car& car = RecordedRace(course).car();
+    const RecordedRace start(course);
+    const Car& car = start.car();
     std::string line;
     const std::optional<Replay> best = ReadReplayFile((folder / "replays" / kBestLapFile).string(), course, car, &line, true);
     ASSERT_TRUE(best) << line;
