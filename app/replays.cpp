@@ -21,8 +21,8 @@
 
 namespace {
 
-// What a replay may be at the most, and a little more, so that a larger file
-// is read far enough to be refused as too large.
+// The file's bytes, read no further than just past the largest replay there
+// can be: a larger file is refused as too large without being read whole.
 std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
