@@ -66,6 +66,9 @@ if [ ! -f "$cache/stamps/zlib" ]; then
   done
   emar rcs "$prefix/lib/libz.a" "$cache/build/zlib"/*.o
   cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+  mkdir -p "$prefix/lib/pkgconfig"
+  printf 'prefix=%s\nincludedir=${prefix}/include\nlibdir=${prefix}/lib\n\nName: zlib\nDescription: zlib for the browser\nVersion: %s\nLibs: -L${libdir} -lz\nCflags: -I${includedir}\n' \
+    "$prefix" "$(basename "$src" | sed 's/^zlib-//; s/\.dfsg$//')" >"$prefix/lib/pkgconfig/zlib.pc"
   touch "$cache/stamps/zlib"
 fi
 build libpng libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
@@ -100,5 +103,33 @@ if [ ! -f "$cache/stamps/imgui" ]; then
   printf 'prefix=%s\nincludedir=${prefix}/include/imgui\nlibdir=${prefix}/lib\n\nName: imgui\nDescription: Dear ImGui for the browser\nVersion: %s\nLibs: -L${libdir} -limgui\nCflags: -I${includedir}\n' \
     "$prefix" "$(basename "$src" | sed 's/^imgui-//; s/+ds$//')" >"$prefix/lib/pkgconfig/imgui.pc"
   touch "$cache/stamps/imgui"
+fi
+# GLU's tessellator, which the extruded letters of the title and the credits
+# are made with. Debian's diff of libglu is not on every mirror: the source
+# package's upstream tarball is taken as it is (the tessellator's files are
+# the same in both).
+if [ ! -f "$cache/stamps/glu" ]; then
+  release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  orig=$(find "$cache/src" -maxdepth 1 -name 'libglu_*.orig.tar.*' | head -1)
+  if [ -z "$orig" ]; then
+    (cd "$cache/src" && apt-get source -q --download-only "libglu/$release" >&2) || true
+    orig=$(find "$cache/src" -maxdepth 1 -name 'libglu_*.orig.tar.*' | head -1)
+  fi
+  [ -n "$orig" ] || { echo "web deps: no source of libglu" >&2; exit 1; }
+  echo "web deps: glu's tessellator from $(basename "$orig")" >&2
+  out="$cache/build/glu"
+  rm -rf "$out" && mkdir -p "$out" "$prefix/include/GL" "$prefix/lib/pkgconfig"
+  tar xf "$orig" -C "$out"
+  src=$(find "$out" -maxdepth 1 -type d -name 'glu-*' | head -1)
+  for f in "$src"/src/libtess/*.c; do
+    # The heap is compiled as part of the priority queue, which includes it.
+    [ "$(basename "$f")" = priorityq-heap.c ] && continue
+    emcc -O2 -I"$src/include" -I"$src/src/include" -c "$f" -o "$out/$(basename "$f" .c).o"
+  done
+  emar rcs "$prefix/lib/libGLU.a" "$out"/*.o
+  cp "$src/include/GL/glu.h" "$prefix/include/GL/"
+  printf 'prefix=%s\nincludedir=${prefix}/include\nlibdir=${prefix}/lib\n\nName: glu\nDescription: the GLU tessellator for the browser\nVersion: %s\nLibs: -L${libdir} -lGLU\nCflags: -I${includedir}\n' \
+    "$prefix" "$(basename "$src" | sed 's/^glu-//')" >"$prefix/lib/pkgconfig/glu.pc"
+  touch "$cache/stamps/glu"
 fi
 echo "web deps: ready in $prefix" >&2
