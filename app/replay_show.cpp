@@ -5,18 +5,14 @@
 
 #include "app/game.h"
 #include "app/replays.h"
+#include "app/shell.h"
 #include "language/language.h"
 #include "platform/win.h"
 #include "replay/replay_drive.h"
-#include "resources/resource.h"
 
 namespace {
 
 constexpr std::uint32_t kStepMilliseconds = 40;
-
-void CheckPause(Game& game) {
-    CheckMenuItem(game.shell.mainMenu, IDM_PAUSE, MF_BYCOMMAND | (game.race.paused ? MF_CHECKED : MF_UNCHECKED));
-}
 
 // The title as at the start: its flight from the beginning, with its sound.
 void ShowTitleAgain(Game& game) {
@@ -52,22 +48,18 @@ bool StartReplayShow(Game& game, const std::string& path) {
                         game.shell.appTitle, MB_OK | MB_ICONINFORMATION);
             return false;
         }
-        std::string line;
-        std::optional<Replay> read = ReadReplayFile(file, game.course, game.car, &line, true);
+        std::string line, windowLine;
+        std::optional<Replay> read = ReadReplayFile(file, game.course, game.car, &line, &windowLine);
         if (!read) {
             std::fprintf(stderr, "Tarvik 3D: %s\n", line.c_str());
-            ReadReplayFile(file, game.course, game.car, &line, false);
-            MessageBoxA(game.shell.mainWindow, line.c_str(), game.shell.appTitle, MB_OK | MB_ICONEXCLAMATION);
+            MessageBoxA(game.shell.mainWindow, windowLine.c_str(), game.shell.appTitle, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
         replay = std::move(*read);
     }
 
     // As a new race does, the race on the road goes; its steps stay kept.
-    if (race.paused) {
-        race.SetPaused(false);
-        CheckPause(game);
-    }
+    SetPaused(game, false);
     if (race.titleShowing == 1) race.EndTitle();
     if (!show.on) {
         show.kept = std::move(race.record);
@@ -107,10 +99,7 @@ void EndReplayShow(Game& game) {
     ReplayShow& show = game.show;
     if (!show.on) return;
     RaceState& race = game.race;
-    if (race.paused) {
-        race.SetPaused(false);
-        CheckPause(game);
-    }
+    SetPaused(game, false);
     race.clock = nullptr;
     race.record = std::move(show.kept);
     show.kept = RaceRecord{};

@@ -40,10 +40,11 @@ std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& path) {
 }  // namespace
 
 std::optional<Replay> ReadReplayFile(const std::string& path, const Course& course, const Car& car,
-                                     std::string* line, bool forTerminal) {
+                                     std::string* line, std::string* windowLine) {
     const char* pattern = N_("Die Wiederholung %s wird nicht gelesen: %s.");
     auto refuse = [&](const char* reason) {
-        *line = forTerminal ? Fill(TrUtf8(pattern), path, TrUtf8(reason)) : Fill(Tr(pattern), path, Tr(reason));
+        *line = Fill(TrUtf8(pattern), path, TrUtf8(reason));
+        if (windowLine) *windowLine = Fill(Tr(pattern), path, Tr(reason));
         return std::nullopt;
     };
     const std::optional<std::vector<std::uint8_t>> bytes = ReadBytes(path);
@@ -112,7 +113,7 @@ void ReplayKeeper::Start() {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return;
     std::string line;
-    const std::optional<Replay> best = ReadReplayFile(path, course_, car_, &line, true);
+    const std::optional<Replay> best = ReadReplayFile(path, course_, car_, &line);
     if (!best) {
         std::fprintf(stderr, "Tarvik 3D: %s\n", line.c_str());
         return;
@@ -174,7 +175,7 @@ int VerifyReplayFile(const std::string& path, std::string* out, std::string* err
     const Course course("course.txt");
     const RecordedRace start(course);
     std::string line;
-    const std::optional<Replay> replay = ReadReplayFile(path, course, start.car(), &line, true);
+    const std::optional<Replay> replay = ReadReplayFile(path, course, start.car(), &line);
     if (!replay) {
         *err += "Tarvik 3D: " + line + "\n";
         return kExitNotVerified;

@@ -23,10 +23,10 @@ inline constexpr const char* kBestLapFile = "best-lap.t3r";
 
 // Reads the replay at `path` and checks that it was driven on this course
 // with this car. On refusal, *line is the one German line that names the
-// file and the reason (in the language in use, as the terminal wants it
-// when `forTerminal`, else as the windows want it).
+// file and the reason, in the language in use as the terminal wants it, and
+// *windowLine (when given) the same as the windows want it.
 std::optional<Replay> ReadReplayFile(const std::string& path, const Course& course, const Car& car,
-                                     std::string* line, bool forTerminal);
+                                     std::string* line, std::string* windowLine = nullptr);
 
 // Writes the replay to `path` the way high.dat is written: whole or not at
 // all, the folders made on the way for the player alone.

@@ -33,11 +33,6 @@ constexpr UINT kStartUpMessageStyle = MB_OK | MB_ICONHAND | MB_SETFOREGROUND;
 
 void CheckItem(HMENU menu, UINT item, bool on) { CheckMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
 
-// The pause on or off, with its check mark, which shows it.
-void SetPaused(Game& game, bool on) {
-    game.race.SetPaused(on);
-    CheckItem(game.shell.mainMenu, IDM_PAUSE, game.race.paused != 0);
-}
 
 // The window went to the background (another program has the focus, or it
 // was minimised): a race pauses as F4 pauses it, and stays paused until the
@@ -125,6 +120,11 @@ void ShowHighscores(Game& game) {
 bool FromKey(WPARAM wParam) { return HIWORD(wParam) == 1; }
 
 }  // namespace
+
+void SetPaused(Game& game, bool on) {
+    game.race.SetPaused(on);
+    CheckItem(game.shell.mainMenu, IDM_PAUSE, game.race.paused != 0);
+}
 
 void SetCurrentGame(Game* game) { currentGame = game; }
 Game& CurrentGame() { return *currentGame; }

@@ -32,6 +32,9 @@ INT_PTR InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // lap offered to the table, then the window closes.
 void RunExitSequence(Game& game);
 
+// The race's pause on or off, with the menu's check mark, which shows it.
+void SetPaused(Game& game, bool on);
+
 // The page about the game that the info dialog opens, as an absolute file
 // address, found beside the working directory's data.
 std::string InfoPageAddress();

@@ -181,9 +181,9 @@ TEST(Replays, TheGhostDrivesTheBestLapAndChangesNothing) {
     const RecordedRace start(course);
     const Car& car = start.car();
     std::string line;
-    const std::optional<Replay> best = ReadReplayFile((folder / "replays" / kBestLapFile).string(), course, car, &line, true);
+    const std::optional<Replay> best = ReadReplayFile((folder / "replays" / kBestLapFile).string(), course, car, &line);
     ASSERT_TRUE(best) << line;
-    ASSERT_TRUE(ReadReplayFile((folder / "replays" / kLastRaceFile).string(), course, car, &line, true)) << line;
+    ASSERT_TRUE(ReadReplayFile((folder / "replays" / kLastRaceFile).string(), course, car, &line)) << line;
     const std::optional<GhostLap> ghost = BestLapOf(*best, course);
     ASSERT_TRUE(ghost);
 
@@ -252,7 +252,7 @@ TEST(Replays, WiederholungShowsTheRaceAgainAndEscGoesBackToTheTitle) {
     const Course course((DataFolder() / "course.txt").string());
     std::string line;
     const std::optional<Replay> last =
-        ReadReplayFile((folder / "replays" / kLastRaceFile).string(), course, RecordedRace(course).car(), &line, true);
+        ReadReplayFile((folder / "replays" / kLastRaceFile).string(), course, RecordedRace(course).car(), &line);
     ASSERT_TRUE(last) << line;
     // The title's flight ended by itself after the replay, and a new race went on from the start.
     ASSERT_GT(last->steps.size(), stepsDriven.size());
@@ -300,7 +300,7 @@ TEST(Replays, AnEntryWithANameKeepsItsRaceAndTheListShowsIt) {
     const RecordedRace start(course);
     std::string line;
     for (const std::filesystem::path& file : {entries[0], folder / "replays" / kLastRaceFile}) {
-        const std::optional<Replay> kept = ReadReplayFile(file.string(), course, start.car(), &line, true);
+        const std::optional<Replay> kept = ReadReplayFile(file.string(), course, start.car(), &line);
         ASSERT_TRUE(kept) << line;
         EXPECT_EQ(kept->playerName, "J\u00fcrgen") << file;
         EXPECT_TRUE(ProveReplay(*kept, course).Holds()) << file;
